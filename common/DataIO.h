@@ -1,0 +1,59 @@
+// Page retrieval: the five ways both programs fetch a web page. They differ
+// in how the response bytes become text and where the page goes (returned,
+// saved into a named file, or saved into the line file). Every call makes
+// its own HTTP handle and frees it; nothing is kept between calls.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+// An error that a retrieval function passes on to its caller, with a type
+// name shown to the user in front of the message ("EFCreateError: ...").
+class DataIOError : public std::runtime_error
+{
+public:
+    DataIOError(const QString &typeName, const QString &message);
+    QString typeName() const { return m_type; }
+    QString message() const { return m_message; }
+    // "type: message", as the message boxes show it.
+    QString display() const { return m_type + QLatin1String(": ") + m_message; }
+
+private:
+    QString m_type;
+    QString m_message;
+};
+
+// Type names of the errors passed on.
+inline constexpr const char *kHttpClientError = "ENetHTTPClientException";
+inline constexpr const char *kDownloadError = "EDownloadError";
+inline constexpr const char *kFileCreateError = "EFCreateError";
+inline constexpr const char *kFileOpenError = "EFOpenError";
+
+// The page decoded with the ANSI code page; empty on any failure, nothing shown.
+QString GetPageDataByHTTP(const QString &URL);
+// The page decoded as UTF-8. An empty body beeps and shows "データ取得エラー";
+// a failed request throws DataIOError.
+QString GetPageDataByHTTPUTF8(const QString &URL);
+// Empty Fname: the page goes to the default line file as ANSI text + CR LF and
+// the text is returned. Otherwise the raw body goes to Fname and Fname is
+// returned. Empty on a failed download, nothing shown.
+QString FileDownLoad(const QString &Fname, const QString &URL);
+// As FileDownLoad, but the line file keeps the raw body and the returned text
+// has passed through the ANSI code page; an error status counts as a failed
+// request; other errors are shown as "type: message".
+QString GetPageDataByIdHTTP(const QString &Fname, const QString &URL);
+// Downloads the raw body into Fname; a failure throws DataIOError.
+void generateStream(const QString &Fname, const QString &URL);
+
+namespace DataIO {
+
+// The default line file: the first character of the text data folder, then
+// ":\Tavrel\line.txt"; empty when the folder is empty.
+QString defaultLineFile();
+// Tells the module where to learn the text data folder (the window's text
+// folder box in Harvex). Without a source the folder is empty.
+void setTextFolderSource(std::function<QString()> source);
+
+} // namespace DataIO

@@ -1,0 +1,81 @@
+#include "Sites.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QSettings>
+
+namespace Sites {
+namespace {
+
+const QHash<QString, QString> &defaults()
+{
+    static const QHash<QString, QString> d = {
+        {QStringLiteral("Kabutan"), QStringLiteral("https://kabutan.jp")},
+        {QStringLiteral("Investing"), QStringLiteral("https://jp.investing.com")},
+        {QStringLiteral("Labo225"), QStringLiteral("http://225labo.jp")},
+        {QStringLiteral("TradeMasterLabo"), QStringLiteral("http://trade-master-labo.com")},
+        {QStringLiteral("TFX"), QStringLiteral("https://www.tfx.co.jp")},
+        {QStringLiteral("NikkeiIndexes"), QStringLiteral("https://indexes.nikkei.co.jp")},
+        {QStringLiteral("Minkabu"), QStringLiteral("https://minkabu.jp")},
+        {QStringLiteral("YahooJapanFinance"), QStringLiteral("https://finance.yahoo.co.jp")},
+        {QStringLiteral("YahooFinance"), QStringLiteral("https://finance.yahoo.com")},
+        {QStringLiteral("Monex"), QStringLiteral("https://fund.monex.co.jp")},
+        {QStringLiteral("YahooProfile"), QStringLiteral("https://profile.yahoo.co.jp")},
+        {QStringLiteral("IFIS"), QStringLiteral("https://kabuyoho.ifis.co.jp")},
+        {QStringLiteral("Rakuten"), QStringLiteral("https://www.rakuten-sec.co.jp")},
+    };
+    return d;
+}
+
+QString configFile()
+{
+    const QString env = qEnvironmentVariable("HARVEX_SITES");
+    if (!env.isEmpty())
+        return env;
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : QString();
+    for (const QString &candidate : {dir + QLatin1String("/config/sites.ini"),
+                                     dir + QLatin1String("/../config/sites.ini")}) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+bool loaded = false;
+QHash<QString, QString> fromFile;
+
+void load()
+{
+    if (loaded)
+        return;
+    loaded = true;
+    fromFile.clear();
+    const QString file = configFile();
+    if (file.isEmpty())
+        return;
+    QSettings ini(file, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("sites"));
+    for (const QString &key : ini.childKeys())
+        fromFile.insert(key, ini.value(key).toString().trimmed());
+}
+
+} // namespace
+
+QString base(const QString &site)
+{
+    load();
+    QString b = fromFile.value(site);
+    if (b.isEmpty())
+        b = defaults().value(site);
+    while (b.endsWith(QLatin1Char('/')))
+        b.chop(1);
+    return b;
+}
+
+QString url(const QString &site, const QString &pathAndQuery) { return base(site) + pathAndQuery; }
+
+void reload() { loaded = false; }
+
+} // namespace Sites

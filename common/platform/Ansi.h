@@ -1,0 +1,63 @@
+// The ANSI code page of the systems we serve: code page 932 (Shift-JIS).
+// Every text file that Tavrel reads is in it, so every conversion to and from
+// bytes on disk goes through here.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Platform {
+
+// Text to CP932 bytes; a character the code page lacks becomes "?".
+QByteArray toAnsi(const QString &text);
+// CP932 bytes to text; a byte sequence the code page does not define becomes "?".
+QString fromAnsi(const QByteArray &bytes);
+
+} // namespace Platform
+
+// A "short string": at most N bytes in the ANSI code page, stored with its
+// length. Assigning a longer value keeps the first N bytes, which may split a
+// double-byte character, exactly as Tavrel's own records do.
+template <int N>
+class AnsiStr
+{
+public:
+    static constexpr int capacity = N;
+
+    AnsiStr() = default;
+    AnsiStr(const char *bytes) { assignBytes(QByteArray(bytes)); }
+    AnsiStr(const QByteArray &bytes) { assignBytes(bytes); }
+    AnsiStr(const QString &text) { assignBytes(Platform::toAnsi(text)); }
+    template <int M>
+    AnsiStr(const AnsiStr<M> &other) { assignBytes(other.bytes()); }
+
+    static AnsiStr fromBytes(const QByteArray &bytes) { return AnsiStr(bytes); }
+
+    QByteArray bytes() const { return QByteArray(m_data, m_len); }
+    QString toString() const { return Platform::fromAnsi(bytes()); }
+    int length() const { return m_len; }
+    bool isEmpty() const { return m_len == 0; }
+    // 0-based byte access; callers that follow 1-based positions subtract one.
+    unsigned char at(int i) const { return static_cast<unsigned char>(m_data[i]); }
+    void clear() { m_len = 0; }
+
+    friend bool operator==(const AnsiStr &a, const AnsiStr &b)
+    {
+        return a.m_len == b.m_len && std::memcmp(a.m_data, b.m_data, a.m_len) == 0;
+    }
+
+private:
+    void assignBytes(const QByteArray &b)
+    {
+        m_len = std::min<int>(N, b.size());
+        std::memcpy(m_data, b.constData(), m_len);
+    }
+
+    char m_data[N > 0 ? N : 1] = {};
+    int m_len = 0;
+};
+
+using ShortString = AnsiStr<255>;

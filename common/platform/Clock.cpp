@@ -1,0 +1,57 @@
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+
+namespace Platform {
+
+QDate Clock::today()
+{
+    const QString fixed = qEnvironmentVariable("HARVEX_TODAY");
+    if (!fixed.isEmpty()) {
+        const QDate d = QDate::fromString(fixed, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            return d;
+    }
+    return QDate::currentDate();
+}
+
+QTime Clock::timeOfDay() { return QTime::currentTime(); }
+
+QDateTime Clock::now() { return QDateTime(today(), timeOfDay()); }
+
+double Clock::pauseScale()
+{
+    bool ok = false;
+    const double s = qEnvironmentVariable("HARVEX_PAUSE_SCALE").toDouble(&ok);
+    return ok && s >= 0 ? s : 1.0;
+}
+
+void Clock::processEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Clock::pause(int ms)
+{
+    const qint64 scaled = static_cast<qint64>(ms * pauseScale());
+    if (scaled <= 0) {
+        processEvents();
+        return;
+    }
+    QDeadlineTimer deadline(scaled);
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(scaled));
+        return;
+    }
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        static_cast<int>(std::min<qint64>(deadline.remainingTime(), 50)));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(deadline.remainingTime(), 10)));
+    }
+}
+
+} // namespace Platform

@@ -1,0 +1,24 @@
+// The desktop's message boxes, input boxes and beep (Qt Widgets). When nobody
+// can answer (no display, or HARVEX_DIALOGS=stderr) it falls back to the
+// console behaviour, so a program started in the background never blocks.
+#pragma once
+
+#include "platform/Ui.h"
+
+namespace Platform {
+
+class DesktopUi : public Ui
+{
+public:
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgIcon icon,
+                         MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString &title, const QString &prompt,
+                                    const QString &proposed) override;
+    void beep() override;
+
+private:
+    bool canShow() const;
+    ConsoleUi m_console;
+};
+
+} // namespace Platform

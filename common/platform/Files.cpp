@@ -1,0 +1,189 @@
+#include "platform/Files.h"
+
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Platform {
+
+bool fileExists(const QString &winPath)
+{
+    if (winPath.isEmpty())
+        return false;
+    const QFileInfo fi(hostPath(winPath));
+    return fi.exists() && !fi.isDir();
+}
+
+bool folderExists(const QString &winPath)
+{
+    if (winPath.isEmpty())
+        return false;
+    return QFileInfo(hostPath(winPath)).isDir();
+}
+
+bool removeFile(const QString &winPath)
+{
+    const QString host = hostPath(winPath);
+    if (!QFileInfo::exists(host) && !QFileInfo(host).isSymLink())
+        return true;
+    return QFile::remove(host);
+}
+
+bool makeFolders(const QString &winPath)
+{
+    if (winPath.isEmpty() || !driveExists(winPath))
+        return false;
+    return QDir().mkpath(hostPath(winPath));
+}
+
+void removeFolderToTrash(const QString &winPath)
+{
+    QString path = winPath;
+    while (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        return;
+    const QString host = hostPath(path);
+    if (!QFileInfo(host).isDir())
+        return;
+#ifndef Q_OS_WIN
+    // A desktop session has a trash the user can undo from; a bare machine
+    // has none, and we do not invent one there.
+    const QString homeTrash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/Trash");
+    const bool hasTrash = !qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") || QFileInfo(homeTrash).isDir();
+#else
+    const bool hasTrash = true;
+#endif
+    if (hasTrash && QFile::moveToTrash(host))
+        return;
+    QDir(host).removeRecursively();
+}
+
+std::optional<QByteArray> readFile(const QString &winPath)
+{
+    if (winPath.isEmpty())
+        return std::nullopt;
+    QFile f(hostPath(winPath));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+bool writeFile(const QString &winPath, const QByteArray &bytes)
+{
+    if (winPath.isEmpty() || !driveExists(winPath))
+        return false;
+    QFile f(hostPath(winPath));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+std::optional<TextEncoding> detectBom(const QByteArray &b)
+{
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return TextEncoding::Utf8;
+    if (b.startsWith("\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    if (b.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+QString decodeText(const QByteArray &bytes, TextEncoding fallback, TextEncoding *found)
+{
+    const auto bom = detectBom(bytes);
+    const TextEncoding enc = bom.value_or(fallback);
+    if (found)
+        *found = enc;
+    QByteArray body = bytes;
+    if (bom)
+        body.remove(0, enc == TextEncoding::Utf8 ? 3 : 2);
+    switch (enc) {
+    case TextEncoding::Ansi:
+        return fromAnsi(body);
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(body);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        QString s(body.size() / 2, Qt::Uninitialized);
+        for (int i = 0; i < s.size(); ++i) {
+            const uchar a = static_cast<uchar>(body[2 * i]);
+            const uchar b = static_cast<uchar>(body[2 * i + 1]);
+            s[i] = QChar(enc == TextEncoding::Utf16LE ? (a | (b << 8)) : ((a << 8) | b));
+        }
+        return s;
+    }
+    }
+    return QString();
+}
+
+QByteArray encodeText(const QString &text, TextEncoding enc, bool withBom)
+{
+    QByteArray out;
+    switch (enc) {
+    case TextEncoding::Ansi:
+        return toAnsi(text);
+    case TextEncoding::Utf8:
+        if (withBom)
+            out = "\xEF\xBB\xBF";
+        return out + text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        if (withBom)
+            out = enc == TextEncoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        out.reserve(out.size() + text.size() * 2);
+        for (QChar c : text) {
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            if (enc == TextEncoding::Utf16LE) {
+                out += lo;
+                out += hi;
+            } else {
+                out += hi;
+                out += lo;
+            }
+        }
+        return out;
+    }
+    return out;
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    QString cur;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << cur;
+            cur.clear();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        lines << cur;
+    return lines;
+}
+
+QByteArray joinLinesCrLf(const QStringList &lines, TextEncoding enc, bool withBom)
+{
+    QString all;
+    for (const QString &l : lines) {
+        all += l;
+        all += QLatin1String("\r\n");
+    }
+    return encodeText(all, enc, withBom);
+}
+
+} // namespace Platform

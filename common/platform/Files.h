@@ -1,0 +1,45 @@
+// File operations on Windows paths, and text in the encodings Tavrel uses.
+// Files are bytes; text read from them is decoded by its byte-order mark when
+// it has one, else by the encoding named for that file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Platform {
+
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+bool fileExists(const QString &winPath);
+bool folderExists(const QString &winPath);
+// Deletes a file; true when it is gone (a missing file counts as gone).
+bool removeFile(const QString &winPath);
+// Creates a folder and every missing parent; false on a missing drive or an
+// empty name, as the Windows library fails there too.
+bool makeFolders(const QString &winPath);
+// Removes a folder and everything in it: to the desktop's trash where there
+// is one, else outright. Errors are ignored.
+void removeFolderToTrash(const QString &winPath);
+
+std::optional<QByteArray> readFile(const QString &winPath);
+// Creates the file anew (old contents discarded) and writes `bytes`.
+bool writeFile(const QString &winPath, const QByteArray &bytes);
+
+// The encoding announced by a byte-order mark at the start of `bytes`.
+std::optional<TextEncoding> detectBom(const QByteArray &bytes);
+// Decodes `bytes`: a byte-order mark decides, else `fallback`. The mark itself
+// is not part of the text.
+QString decodeText(const QByteArray &bytes, TextEncoding fallback,
+                   TextEncoding *found = nullptr);
+QByteArray encodeText(const QString &text, TextEncoding enc, bool withBom = false);
+
+// Splits text into lines at CR LF, LF or CR; a final line end adds no line.
+QStringList splitLines(const QString &text);
+// Each line followed by CR LF, in `enc`.
+QByteArray joinLinesCrLf(const QStringList &lines, TextEncoding enc = TextEncoding::Ansi,
+                         bool withBom = false);
+
+} // namespace Platform

@@ -1,0 +1,151 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Platform {
+namespace {
+
+bool hasDriveLetter(const QString &p)
+{
+    return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter()
+        && p.at(0).unicode() < 0x80;
+}
+
+bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
+
+// Appends `name` to `dir`, matching an existing entry exactly first and then
+// without regard to case.
+QString resolveComponent(const QString &dir, const QString &name, bool &stillResolving)
+{
+    const QString exact = dir + QLatin1Char('/') + name;
+    if (!stillResolving || name == QLatin1String(".") || name == QLatin1String(".."))
+        return exact;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return dir + QLatin1Char('/') + e;
+    }
+    stillResolving = false;
+    return exact;
+}
+
+} // namespace
+
+QString winePrefix()
+{
+    const QString env = qEnvironmentVariable("WINEPREFIX");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    const QString home = QDir::homePath();
+    const QString wine = home + QLatin1String("/.wine");
+    if (QFileInfo(wine).isDir())
+        return wine;
+    return home + QLatin1String("/.local/share/harvex");
+}
+
+QString driveFolder(QChar letter)
+{
+    return winePrefix() + QLatin1String("/dosdevices/") + letter.toLower() + QLatin1Char(':');
+}
+
+bool driveExists(const QString &winPath)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(winPath);
+    return true;
+#else
+    if (!hasDriveLetter(winPath))
+        return true;
+    return QFileInfo(driveFolder(winPath.at(0))).isDir();
+#endif
+}
+
+QString hostPath(const QString &winPath)
+{
+#ifdef Q_OS_WIN
+    return winPath;
+#else
+    if (winPath.isEmpty() || winPath.startsWith(QLatin1Char('/')))
+        return winPath;
+    QString base;
+    QString rest;
+    if (hasDriveLetter(winPath)) {
+        base = driveFolder(winPath.at(0));
+        rest = winPath.mid(2);
+    } else if (isSeparator(winPath.at(0))) {
+        // Rooted on the current drive, which for us is always c:.
+        base = driveFolder(QLatin1Char('c'));
+        rest = winPath;
+    } else {
+        base = QDir::currentPath();
+        rest = winPath;
+    }
+    QString result = base;
+    bool resolving = QFileInfo(base).isDir();
+    QString component;
+    const auto flush = [&] {
+        if (!component.isEmpty())
+            result = resolveComponent(result, component, resolving);
+        component.clear();
+    };
+    for (QChar c : rest) {
+        if (isSeparator(c))
+            flush();
+        else
+            component += c;
+    }
+    flush();
+    return result;
+#endif
+}
+
+QString windowsPath(const QString &host)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(host);
+#else
+    const QString canonical = QFileInfo(host).canonicalFilePath().isEmpty()
+        ? QDir::cleanPath(QFileInfo(host).absoluteFilePath())
+        : QFileInfo(host).canonicalFilePath();
+    QString bestDrive;
+    QString bestRoot;
+    const QDir dosdevices(winePrefix() + QLatin1String("/dosdevices"));
+    const QStringList drives = dosdevices.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString &d : drives) {
+        if (d.size() != 2 || d.at(1) != QLatin1Char(':'))
+            continue;
+        const QString root = QFileInfo(dosdevices.filePath(d)).canonicalFilePath();
+        if (root.isEmpty() || root == QLatin1String("/"))
+            continue;
+        if ((canonical == root || canonical.startsWith(root + QLatin1Char('/')))
+            && root.size() > bestRoot.size()) {
+            bestRoot = root;
+            bestDrive = d;
+        }
+    }
+    if (bestDrive.isEmpty())
+        return QLatin1String("z:") + QString(canonical).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString rest = canonical.mid(bestRoot.size());
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (rest.isEmpty())
+        rest = QStringLiteral("\\");
+    return bestDrive.toLower() + rest;
+#endif
+}
+
+QString folderPart(const QString &path)
+{
+    for (int i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path.at(i);
+        if (isSeparator(c) || c == QLatin1Char(':'))
+            return path.left(i + 1);
+    }
+    return QString();
+}
+
+} // namespace Platform

@@ -1,0 +1,36 @@
+// Windows paths and the host's files. Tavrel, its settings file and the user
+// all speak in Windows paths (c:\tavrel\textdata); under Wine a drive letter
+// is the folder $WINEPREFIX/dosdevices/x:. Every path is kept in Windows form
+// and translated here only when a file is touched.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// The Wine prefix: WINEPREFIX, else ~/.wine when it exists, else our own
+// ~/.local/share/harvex laid out the same way.
+QString winePrefix();
+
+// Host folder of drive `letter` (whether or not it exists).
+QString driveFolder(QChar letter);
+// True when the prefix has an entry for the drive of `winPath` (a path
+// without a drive letter is on no mapped drive and counts as present).
+bool driveExists(const QString &winPath);
+
+// Windows path to host path. "\" and "/" both separate; a path that starts
+// with "/" is already a host path. Each component is matched exactly, else
+// without regard to letter case; components that do not exist yet are kept
+// as written, so a new file gets the name as written.
+QString hostPath(const QString &winPath);
+
+// Host path to the Windows form a user would see: under the drive whose
+// folder holds it, else under z: as Wine shows the rest of the file system.
+QString windowsPath(const QString &hostPath);
+
+// The folder part of a path, with its final separator, as the Windows
+// library gives it: "c:\a\b.txt" gives "c:\a\", "c:b.txt" gives "c:",
+// "b.txt" gives "".
+QString folderPart(const QString &path);
+
+} // namespace Platform

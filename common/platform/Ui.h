@@ -1,0 +1,55 @@
+// What the user sees and hears outside the main window: message boxes,
+// confirmations, input boxes and the warning beep. Code without widgets talks
+// to the active Ui; the programs install the desktop one at start-up and tests
+// install a scripted one.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace Platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+class Ui
+{
+public:
+    virtual ~Ui() = default;
+    // A modal box centred on the screen; returns the button pressed.
+    virtual MsgAnswer messageBox(const QString &text, const QString &title = QString(),
+                                 MsgIcon icon = MsgIcon::None,
+                                 MsgButtons buttons = MsgButtons::Ok) = 0;
+    // An input box; nothing when the user cancels.
+    virtual std::optional<QString> inputBox(const QString &title, const QString &prompt,
+                                            const QString &proposed) = 0;
+    // The system's exclamation sound.
+    virtual void beep() = 0;
+};
+
+// Nobody can answer: the text goes to standard error as one block and counts
+// as OK (Yes for a question); an input box gives its proposed answer.
+class ConsoleUi : public Ui
+{
+public:
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgIcon icon,
+                         MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString &title, const QString &prompt,
+                                    const QString &proposed) override;
+    void beep() override;
+};
+
+// True when message boxes must not wait for a person: HARVEX_DIALOGS=stderr,
+// or (off Windows) no display to show them on.
+bool dialogsHeadless();
+
+Ui &ui();
+// Installs `u` as the active Ui (not owned); nullptr restores the console one.
+void setUi(Ui *u);
+
+// Shorthand for the plain OK box that most of the system shows.
+inline void showMessage(const QString &text) { ui().messageBox(text); }
+
+} // namespace Platform

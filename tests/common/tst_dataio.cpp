@@ -1,0 +1,320 @@
+// Page retrieval against a local server: decodings, where each page lands,
+// the exact bytes of the files, and what the user is shown on each failure.
+#include "DataIO.h"
+#include "ScriptedUi.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "platform/Ansi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(HARVEX_FIXTURES "/pages/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+QByteArray hostBytes(const QString &hostPath)
+{
+    QFile f(hostPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// The text of the fixture pages; U+FF5E and U+FF0D are the two characters
+// where code page 932 and plain Shift-JIS part ways.
+const QString kPage = QString::fromUtf8(
+    "<html><head><meta charset=\"Shift_JIS\"></head>\n<body>\n<p>日経平均株価 ３８，７５０円\uFF5E\uFF0D</p>\n"
+    "<p>C:\\tavrel\\表示</p>\n</body></html>\n");
+QString utf8PageText()
+{
+    return QString(kPage).replace(QStringLiteral("Shift_JIS"), QStringLiteral("UTF-8")).replace(
+        QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+QString utf16PageText() { return QString(kPage).replace(QStringLiteral("Shift_JIS"), QStringLiteral("UTF-16")); }
+const QString kLacking = QString::fromUtf8("<p>Caf\u00e9 \U0001F600 \u2460</p>\n");
+// What code page 932 keeps of it: the accented letter and the emoji are lost,
+// the circled digit is one of its own characters (0x8740).
+const QByteArray kLackingAnsi("<p>Caf? ? \x87\x40</p>\n");
+
+QString unreachableUrl()
+{
+    return QStringLiteral("http://127.0.0.1:%1/page").arg(TestServer::unusedPort());
+}
+
+} // namespace
+
+class TestDataIO : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ansiAndUtf8Fetch_data();
+    void ansiAndUtf8Fetch();
+    void emptyBodyIsAFetchError();
+    void failedRequests();
+    void fileDownLoadFileModeKeepsRawBytes_data();
+    void fileDownLoadFileModeKeepsRawBytes();
+    void fileDownLoadLineFileMode_data();
+    void fileDownLoadLineFileMode();
+    void lineFileFollowsTextFolderDrive();
+    void idHttpFileMode();
+    void idHttpLineFileModeKeepsRawFile();
+    void idHttpCannotCreateFile();
+    void generateStreamWritesRawOrThrows();
+    void httpsWithTestCertificate();
+    void redirectsAreFollowed();
+    void stalledServerTimesOut();
+
+private:
+    TestServer m_server;
+};
+
+void TestDataIO::initTestCase()
+{
+    QVERIFY(m_server.isRunning());
+    m_server.serve(QStringLiteral("/sjis"), fixture(QStringLiteral("sjis.html")), "text/html; charset=Shift_JIS");
+    m_server.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("utf8.html")), "text/html; charset=UTF-8");
+    m_server.serve(QStringLiteral("/lacking"), fixture(QStringLiteral("utf8-lacking.html")));
+    m_server.serve(QStringLiteral("/utf16"), fixture(QStringLiteral("utf16le-bom.html")));
+    m_server.serve(QStringLiteral("/empty"), QByteArray());
+    m_server.serve(QStringLiteral("/missing"), QByteArray("<html>not here</html>"), "text/html", 404);
+    m_server.breakOff(QStringLiteral("/broken"), QByteArray("<html>first part"));
+}
+
+void TestDataIO::ansiAndUtf8Fetch_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ansi: Shift-JIS page") << false << "/sjis" << kPage;
+    QTest::newRow("ansi: error status body is the page") << false << "/missing" << "<html>not here</html>";
+    QTest::newRow("utf8: line breaks kept as sent") << true << "/utf8" << utf8PageText();
+    QTest::newRow("utf8: characters code page 932 lacks survive") << true << "/lacking" << kLacking;
+    QTest::newRow("utf8: error status body is the page") << true << "/missing" << "<html>not here</html>";
+}
+
+void TestDataIO::ansiAndUtf8Fetch()
+{
+    QFETCH(bool, utf8);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    ScriptedUi ui;
+    const QString url = m_server.url(path);
+    QCOMPARE(utf8 ? GetPageDataByHTTPUTF8(url) : GetPageDataByHTTP(url), expected);
+    QVERIFY(ui.shown.isEmpty());
+    QCOMPARE(ui.beeps, 0);
+}
+
+void TestDataIO::emptyBodyIsAFetchError()
+{
+    ScriptedUi ui;
+    QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(QStringLiteral("/empty"))), QString());
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("データ取得エラー")});
+    QCOMPARE(ui.beeps, 1);
+
+    ui.clear();
+    QCOMPARE(GetPageDataByHTTP(m_server.url(QStringLiteral("/empty"))), QString());
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::failedRequests()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString url = unreachableUrl();
+
+    QCOMPARE(GetPageDataByHTTP(url), QString());
+    QCOMPARE(GetPageDataByHTTP(QString()), QString());
+    QCOMPARE(FileDownLoad(QStringLiteral("c:\\out.txt"), url), QString());
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("out.txt"))));
+    bool threw = false;
+    try {
+        GetPageDataByHTTPUTF8(url);
+    } catch (const DataIOError &e) {
+        threw = true;
+        QCOMPARE(e.typeName(), QString::fromLatin1(kHttpClientError));
+        QVERIFY(!e.message().isEmpty());
+    }
+    QVERIFY(threw);
+    QVERIFY(ui.shown.isEmpty());
+    QCOMPARE(ui.beeps, 0);
+}
+
+void TestDataIO::fileDownLoadFileModeKeepsRawBytes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::newRow("UTF-8 with CR LF") << "/utf8" << "utf8.html";
+    QTest::newRow("UTF-16 with its mark") << "/utf16" << "utf16le-bom.html";
+    QTest::newRow("Shift-JIS") << "/sjis" << "sjis.html";
+}
+
+void TestDataIO::fileDownLoadFileModeKeepsRawBytes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fixtureName);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("Tavrel")));
+    // The folder exists as "Tavrel"; the name given spells it otherwise.
+    const QString fname = QStringLiteral("c:\\TAVREL\\page.htm");
+    QCOMPARE(FileDownLoad(fname, m_server.url(path)), fname);
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/page.htm"))), fixture(fixtureName));
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::fileDownLoadLineFileMode_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("lineFile");
+    QTest::newRow("UTF-8 page ends up in code page 932")
+        << "/utf8" << utf8PageText() << Platform::toAnsi(utf8PageText()) + "\r\n";
+    QTest::newRow("characters the code page lacks are lost in the file")
+        << "/lacking" << kLacking << kLackingAnsi + "\r\n";
+    QTest::newRow("a UTF-16 mark decides the decoding")
+        << "/utf16" << utf16PageText() << Platform::toAnsi(utf16PageText()) + "\r\n";
+}
+
+void TestDataIO::fileDownLoadLineFileMode()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, lineFile);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel")));
+    DataIO::setTextFolderSource([] { return QStringLiteral("c:\\tavrel\\textdata"); });
+    QCOMPARE(FileDownLoad(QString(), m_server.url(path)), text);
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/line.txt"))), lineFile);
+    QVERIFY(ui.shown.isEmpty());
+    DataIO::setTextFolderSource({});
+}
+
+void TestDataIO::lineFileFollowsTextFolderDrive()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString driveD = prefix.addDrive(QLatin1Char('d'));
+    QDir().mkpath(driveD + QStringLiteral("/Tavrel"));
+    DataIO::setTextFolderSource([] { return QStringLiteral("D:\\market\\text"); });
+    QCOMPARE(DataIO::defaultLineFile(), QStringLiteral("D:\\Tavrel\\line.txt"));
+
+    // An empty page still rewrites the line file, then it is reported.
+    QCOMPARE(FileDownLoad(QString(), m_server.url(QStringLiteral("/empty"))), QString());
+    QCOMPARE(hostBytes(driveD + QStringLiteral("/Tavrel/line.txt")), QByteArray("\r\n"));
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("データ取得エラー")});
+    QCOMPARE(ui.beeps, 1);
+
+    // No text folder: no line file name, so the save fails quietly.
+    ui.clear();
+    DataIO::setTextFolderSource([] { return QString(); });
+    QCOMPARE(DataIO::defaultLineFile(), QString());
+    QCOMPARE(FileDownLoad(QString(), m_server.url(QStringLiteral("/sjis"))), QString());
+    QVERIFY(ui.shown.isEmpty());
+    DataIO::setTextFolderSource({});
+}
+
+void TestDataIO::idHttpFileMode()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString fname = QStringLiteral("c:\\id.htm");
+    const QString host = prefix.onC(QStringLiteral("id.htm"));
+
+    QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/utf8"))), fname);
+    QCOMPARE(hostBytes(host), fixture(QStringLiteral("utf8.html")));
+
+    // A failed request leaves the file created, holding what arrived.
+    QCOMPARE(GetPageDataByIdHTTP(fname, unreachableUrl()), QString());
+    QCOMPARE(hostBytes(host), QByteArray());
+    QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/missing"))), QString());
+    QCOMPARE(hostBytes(host), QByteArray());
+    QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/broken"))), QString());
+    QCOMPARE(hostBytes(host), QByteArray("<html>first part"));
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::idHttpLineFileModeKeepsRawFile()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("Tavrel")));
+    DataIO::setTextFolderSource([] { return QStringLiteral("c:\\tavrel\\textdata"); });
+    QCOMPARE(GetPageDataByIdHTTP(QString(), m_server.url(QStringLiteral("/lacking"))),
+             Platform::fromAnsi(kLackingAnsi));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/line.txt"))), fixture(QStringLiteral("utf8-lacking.html")));
+    QVERIFY(ui.shown.isEmpty());
+    DataIO::setTextFolderSource({});
+}
+
+void TestDataIO::idHttpCannotCreateFile()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    // Drive Q: is not in the prefix, so the file cannot be created and
+    // nothing is requested.
+    const int before = m_server.hits(QStringLiteral("/utf8"));
+    QCOMPARE(GetPageDataByIdHTTP(QStringLiteral("q:\\x\\id.htm"), m_server.url(QStringLiteral("/utf8"))),
+             QString());
+    QCOMPARE(ui.shown.size(), 1);
+    QVERIFY2(ui.shown.first().text.startsWith(QStringLiteral("EFCreateError: ")), qPrintable(ui.shown.first().text));
+    QVERIFY(ui.shown.first().text.contains(QStringLiteral("q:\\x\\id.htm")));
+    QCOMPARE(m_server.hits(QStringLiteral("/utf8")), before);
+}
+
+void TestDataIO::generateStreamWritesRawOrThrows()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    generateStream(QStringLiteral("c:\\g.htm"), m_server.url(QStringLiteral("/utf16")));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("g.htm"))), fixture(QStringLiteral("utf16le-bom.html")));
+    QVERIFY_THROWS_EXCEPTION(DataIOError, generateStream(QStringLiteral("c:\\g2.htm"), unreachableUrl()));
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("g2.htm"))));
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::httpsWithTestCertificate()
+{
+    TestServer tls(TestServer::Scheme::Https);
+    QVERIFY(tls.isRunning());
+    tls.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("utf8.html")));
+    ScriptedUi ui;
+    // Certificates are verified: unknown to the client, the page is refused.
+    qunsetenv("HARVEX_CA_BUNDLE");
+    QVERIFY_THROWS_EXCEPTION(DataIOError, GetPageDataByHTTPUTF8(tls.url(QStringLiteral("/utf8"))));
+    QCOMPARE(GetPageDataByHTTP(tls.url(QStringLiteral("/utf8"))), QString());
+
+    qputenv("HARVEX_CA_BUNDLE", tls.caFile().toLocal8Bit());
+    QCOMPARE(GetPageDataByHTTPUTF8(tls.url(QStringLiteral("/utf8"))), utf8PageText());
+    qunsetenv("HARVEX_CA_BUNDLE");
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::redirectsAreFollowed()
+{
+    m_server.redirect(QStringLiteral("/moved"), m_server.url(QStringLiteral("/sjis")));
+    QCOMPARE(GetPageDataByHTTP(m_server.url(QStringLiteral("/moved"))), kPage);
+}
+
+void TestDataIO::stalledServerTimesOut()
+{
+    m_server.stall(QStringLiteral("/stall"), 3);
+    qputenv("HARVEX_HTTP_TIMEOUT", "1");
+    ScriptedUi ui;
+    QCOMPARE(GetPageDataByHTTP(m_server.url(QStringLiteral("/stall"))), QString());
+    QVERIFY_THROWS_EXCEPTION(DataIOError, GetPageDataByHTTPUTF8(m_server.url(QStringLiteral("/stall"))));
+    qunsetenv("HARVEX_HTTP_TIMEOUT");
+}
+
+QTEST_GUILESS_MAIN(TestDataIO)
+#include "tst_dataio.moc"

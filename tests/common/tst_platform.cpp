@@ -1,0 +1,201 @@
+// The platform layer: Windows paths through the Wine prefix, the code page,
+// text decoding, the clock and the site addresses.
+#include "ScriptedUi.h"
+#include "Sites.h"
+#include "TempPrefix.h"
+#include "platform/Ansi.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ansiRoundTrip_data();
+    void ansiRoundTrip();
+    void ansiLostCharacters_data();
+    void ansiLostCharacters();
+    void shortStringCutsBytes();
+    void pathsResolveWithoutCase();
+    void missingDriveHasNoFiles();
+    void windowsFormOfHostFolders();
+    void folderPart_data();
+    void folderPart();
+    void textDecodingByMark_data();
+    void textDecodingByMark();
+    void splitLinesAnyEnding();
+    void clockFixedDay();
+    void sitesFromFileAndDefaults();
+};
+
+void TestPlatform::ansiRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("backslash stays 0x5C") << "c:\\tavrel" << QByteArray("c:\\tavrel");
+    QTest::newRow("fullwidth tilde is 0x8160") << QString(QChar(0xFF5E)) << QByteArray("\x81\x60");
+    QTest::newRow("fullwidth hyphen-minus is 0x817C") << QString(QChar(0xFF0D)) << QByteArray("\x81\x7C");
+    QTest::newRow("trail byte 0x5C") << QString::fromUtf8("表示") << QByteArray("\x95\x5C\x8E\xA6");
+    QTest::newRow("half-width katakana") << QString::fromUtf8("ｼﾞｬｽ") << QByteArray("\xBC\xDE\xAC\xBD");
+    QTest::newRow("NEC circled digit") << QString(QChar(0x2460)) << QByteArray("\x87\x40");
+}
+
+void TestPlatform::ansiRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Platform::toAnsi(text), bytes);
+    QCOMPARE(Platform::fromAnsi(bytes), text);
+}
+
+void TestPlatform::ansiLostCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("accented letter") << QString::fromUtf8("Café") << QByteArray("Caf?");
+    QTest::newRow("emoji is one character") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("mixed") << QString::fromUtf8("株€") << QByteArray("\x8A\x94?");
+}
+
+void TestPlatform::ansiLostCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Platform::toAnsi(text), bytes);
+}
+
+void TestPlatform::shortStringCutsBytes()
+{
+    // Twelve bytes keep five full-width characters and half of the sixth.
+    const AnsiStr<12> name(QString::fromUtf8("日本電信電話株式"));
+    QCOMPARE(name.length(), 12);
+    QCOMPARE(name.bytes(), Platform::toAnsi(QString::fromUtf8("日本電信電話")));
+    const AnsiStr<11> cut(name);
+    QCOMPARE(cut.bytes(), Platform::toAnsi(QString::fromUtf8("日本電信電話")).left(11));
+}
+
+void TestPlatform::pathsResolveWithoutCase()
+{
+    TempPrefix prefix;
+    QVERIFY(prefix.isValid());
+    QDir().mkpath(prefix.onC(QStringLiteral("Tavrel/TextData")));
+    QFile f(prefix.onC(QStringLiteral("Tavrel/Usa.Lst")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    const QString c = prefix.prefix() + QStringLiteral("/dosdevices/c:/");
+    QCOMPARE(Platform::hostPath(QStringLiteral("c:\\tavrel\\USA.lst")), c + QStringLiteral("Tavrel/Usa.Lst"));
+    QCOMPARE(Platform::hostPath(QStringLiteral("C:/TAVREL/textdata/")), c + QStringLiteral("Tavrel/TextData"));
+    // A new file keeps its name as written, in the folder as it exists.
+    QCOMPARE(Platform::hostPath(QStringLiteral("c:\\TAVREL\\New\\One.txt")), c + QStringLiteral("Tavrel/New/One.txt"));
+    QVERIFY(Platform::fileExists(QStringLiteral("c:\\tavrel\\usa.lst")));
+    QVERIFY(Platform::folderExists(QStringLiteral("c:\\tavrel\\textdata")));
+    // A host path is used as it is.
+    QCOMPARE(Platform::hostPath(QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x"));
+}
+
+void TestPlatform::missingDriveHasNoFiles()
+{
+    TempPrefix prefix;
+    QVERIFY(!Platform::driveExists(QStringLiteral("d:\\data")));
+    QVERIFY(!Platform::makeFolders(QStringLiteral("d:\\data\\deep")));
+    QVERIFY(!Platform::writeFile(QStringLiteral("d:\\x.txt"), "x"));
+    QVERIFY(!QFileInfo::exists(prefix.prefix() + QStringLiteral("/dosdevices/d:")));
+    QVERIFY(Platform::makeFolders(QStringLiteral("c:\\a\\b\\c")));
+    QVERIFY(QFileInfo(prefix.onC(QStringLiteral("a/b/c"))).isDir());
+}
+
+void TestPlatform::windowsFormOfHostFolders()
+{
+    TempPrefix prefix;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    QCOMPARE(Platform::windowsPath(prefix.onC(QStringLiteral("tavrel/textdata"))),
+             QStringLiteral("c:\\tavrel\\textdata"));
+    QTemporaryDir outside;
+    const QString canonical = QFileInfo(outside.path()).canonicalFilePath();
+    QCOMPARE(Platform::windowsPath(outside.path()), QStringLiteral("z:") + QString(canonical).replace('/', '\\'));
+}
+
+void TestPlatform::folderPart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("full path") << "c:\\out\\p.txt" << "c:\\out\\";
+    QTest::newRow("forward slashes") << "c:/out/p.txt" << "c:/out/";
+    QTest::newRow("drive only") << "c:p.txt" << "c:";
+    QTest::newRow("bare name") << "p.txt" << "";
+}
+
+void TestPlatform::folderPart()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QCOMPARE(Platform::folderPart(path), folder);
+}
+
+void TestPlatform::textDecodingByMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("fallback");
+    QTest::addColumn<QString>("text");
+    const QString t = QString::fromUtf8("株価\r\n");
+    QTest::newRow("no mark, ANSI") << Platform::toAnsi(t) << int(Platform::TextEncoding::Ansi) << t;
+    QTest::newRow("no mark, UTF-8") << t.toUtf8() << int(Platform::TextEncoding::Utf8) << t;
+    QTest::newRow("UTF-8 mark wins over ANSI") << QByteArray("\xEF\xBB\xBF") + t.toUtf8()
+                                               << int(Platform::TextEncoding::Ansi) << t;
+    QTest::newRow("UTF-16 LE mark") << Platform::encodeText(t, Platform::TextEncoding::Utf16LE, true)
+                                    << int(Platform::TextEncoding::Utf8) << t;
+    QTest::newRow("UTF-16 BE mark") << Platform::encodeText(t, Platform::TextEncoding::Utf16BE, true)
+                                    << int(Platform::TextEncoding::Ansi) << t;
+}
+
+void TestPlatform::textDecodingByMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, fallback);
+    QFETCH(QString, text);
+    QCOMPARE(Platform::decodeText(bytes, Platform::TextEncoding(fallback)), text);
+}
+
+void TestPlatform::splitLinesAnyEnding()
+{
+    QCOMPARE(Platform::splitLines(QStringLiteral("a\r\nb\nc\rd\r\n")),
+             (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(Platform::splitLines(QStringLiteral("a\n\nb")), (QStringList{"a", "", "b"}));
+    QCOMPARE(Platform::joinLinesCrLf({QStringLiteral("x"), QString::fromUtf8("株")}),
+             QByteArray("x\r\n\x8A\x94\r\n"));
+}
+
+void TestPlatform::clockFixedDay()
+{
+    qputenv("HARVEX_TODAY", "2025-01-15");
+    QCOMPARE(Platform::Clock::today(), QDate(2025, 1, 15));
+    qunsetenv("HARVEX_TODAY");
+    QCOMPARE(Platform::Clock::today(), QDate::currentDate());
+}
+
+void TestPlatform::sitesFromFileAndDefaults()
+{
+    QTemporaryFile ini;
+    QVERIFY(ini.open());
+    ini.write("[sites]\nKabutan=http://127.0.0.1:8080/\n");
+    ini.close();
+    qputenv("HARVEX_SITES", ini.fileName().toLocal8Bit());
+    Sites::reload();
+    QCOMPARE(Sites::url(QStringLiteral("Kabutan"), QStringLiteral("/stock/kabuka?code=0012")),
+             QStringLiteral("http://127.0.0.1:8080/stock/kabuka?code=0012"));
+    // A site the file does not name keeps its built-in address.
+    QCOMPARE(Sites::base(QStringLiteral("Minkabu")), QStringLiteral("https://minkabu.jp"));
+    qunsetenv("HARVEX_SITES");
+    Sites::reload();
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,39 @@
+#include "TempPrefix.h"
+
+#include <QDir>
+#include <QFile>
+
+TempPrefix::TempPrefix()
+{
+    m_hadPrefix = qEnvironmentVariableIsSet("WINEPREFIX");
+    m_oldPrefix = qgetenv("WINEPREFIX");
+    QDir root(m_dir.path());
+    m_ok = m_dir.isValid() && root.mkpath(QStringLiteral("dosdevices")) && root.mkpath(QStringLiteral("drive_c"))
+        && QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
+    qputenv("WINEPREFIX", m_dir.path().toLocal8Bit());
+}
+
+TempPrefix::~TempPrefix()
+{
+    if (m_hadPrefix)
+        qputenv("WINEPREFIX", m_oldPrefix);
+    else
+        qunsetenv("WINEPREFIX");
+}
+
+QString TempPrefix::addDrive(QChar letter)
+{
+    const QString name = QStringLiteral("drive_") + letter.toLower();
+    QDir root(m_dir.path());
+    root.mkpath(name);
+    QFile::link(QStringLiteral("../") + name,
+                root.filePath(QStringLiteral("dosdevices/") + letter.toLower() + QLatin1Char(':')));
+    return root.filePath(name);
+}
+
+QProcessEnvironment TempPrefix::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINEPREFIX"), m_dir.path());
+    return env;
+}

@@ -1,0 +1,32 @@
+// A temporary Wine-like prefix: dosdevices/c: links to a temporary folder
+// that plays drive C. While it lives, WINEPREFIX points at it, so every
+// c:\... path of the code under test lands in the temporary folder.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+class TempPrefix
+{
+public:
+    TempPrefix();
+    ~TempPrefix();
+
+    bool isValid() const { return m_ok; }
+    QString prefix() const { return m_dir.path(); }
+    // Host folder of drive C.
+    QString driveC() const { return m_dir.path() + QLatin1String("/drive_c"); }
+    // Adds a drive letter linked to a new folder of its own; returns it.
+    QString addDrive(QChar letter);
+    // Host path of a file on drive C written with "/" ("tavrel/line.txt").
+    QString onC(const QString &rel) const { return driveC() + QLatin1Char('/') + rel; }
+    // Environment for a child process that should see this prefix.
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPrefix;
+    bool m_hadPrefix = false;
+    bool m_ok = false;
+};

@@ -1,0 +1,153 @@
+#include "TestServer.h"
+
+#include <QProcess>
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct TestServer::Counts {
+    mutable std::mutex mutex;
+    std::map<std::string, int> byPath;
+};
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1, made fresh for each server.
+bool makeCertificate(const QString &cert, const QString &key)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+TestServer::TestServer(Scheme scheme)
+    : m_counts(std::make_unique<Counts>())
+{
+    if (scheme == Scheme::Https) {
+        m_certFile = m_certDir.filePath(QStringLiteral("cert.pem"));
+        m_keyFile = m_certDir.filePath(QStringLiteral("key.pem"));
+        if (!makeCertificate(m_certFile, m_keyFile))
+            return;
+        m_server = std::make_unique<httplib::SSLServer>(m_certFile.toLocal8Bit().constData(),
+                                                        m_keyFile.toLocal8Bit().constData());
+    } else {
+        m_server = std::make_unique<httplib::Server>();
+    }
+    m_server->set_keep_alive_max_count(1);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        m_port = 0;
+        return;
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestServer::~TestServer()
+{
+    if (m_server)
+        m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString TestServer::url(const QString &path) const
+{
+    const QString scheme = m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
+}
+
+void TestServer::countHit(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(m_counts->mutex);
+    ++m_counts->byPath[path];
+}
+
+int TestServer::hits(const QString &path) const
+{
+    std::lock_guard<std::mutex> lock(m_counts->mutex);
+    const auto it = m_counts->byPath.find(path.toStdString());
+    return it == m_counts->byPath.end() ? 0 : it->second;
+}
+
+void TestServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
+                       int status)
+{
+    const std::string p = path.toStdString();
+    const std::string b = body.toStdString();
+    const std::string type = contentType.toStdString();
+    m_server->Get(p, [this, p, b, type, status](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        res.status = status;
+        res.set_content(b, type.c_str());
+    });
+}
+
+void TestServer::redirect(const QString &path, const QString &target)
+{
+    const std::string p = path.toStdString();
+    const std::string t = target.toStdString();
+    m_server->Get(p, [this, p, t](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        res.set_redirect(t.c_str());
+    });
+}
+
+void TestServer::stall(const QString &path, int seconds)
+{
+    const std::string p = path.toStdString();
+    m_server->Get(p, [this, p, seconds](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        res.set_content("late", "text/plain");
+    });
+}
+
+void TestServer::breakOff(const QString &path, const QByteArray &partialBody)
+{
+    const std::string p = path.toStdString();
+    const std::string b = partialBody.toStdString();
+    m_server->Get(p, [this, p, b](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        // Announce more than is sent, then end the stream: the client sees a
+        // transfer cut short.
+        res.set_content_provider(b.size() + 1000, "text/html",
+                                 [b](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (offset == 0) {
+                                         sink.write(b.data(), b.size());
+                                         return true;
+                                     }
+                                     return false;
+                                 });
+    });
+}
+
+int TestServer::unusedPort()
+{
+    // Bind to an ephemeral port and release it: nothing listens there after.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}

@@ -1,0 +1,60 @@
+// A local HTTP or HTTPS server running in the test process, serving fixed
+// bodies, error statuses, stalls and broken connections on 127.0.0.1.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+class TestServer
+{
+public:
+    enum class Scheme { Http, Https };
+
+    explicit TestServer(Scheme scheme = Scheme::Http);
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    bool isRunning() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT" + path.
+    QString url(const QString &path) const;
+    // The self-signed certificate of an HTTPS server, to be given to libcurl.
+    QString caFile() const { return m_certFile; }
+
+    // Serves `body` with `status` at `path` (any query).
+    void serve(const QString &path, const QByteArray &body,
+               const QByteArray &contentType = "text/html", int status = 200);
+    // Redirects `path` to `target` with a 302.
+    void redirect(const QString &path, const QString &target);
+    // Answers `path` only after `seconds`.
+    void stall(const QString &path, int seconds);
+    // Sends part of a body at `path` and then drops the connection.
+    void breakOff(const QString &path, const QByteArray &partialBody);
+
+    // Number of requests that reached `path`.
+    int hits(const QString &path) const;
+
+    // A loopback port on which nothing listens.
+    static int unusedPort();
+
+private:
+    void countHit(const std::string &path);
+
+    QTemporaryDir m_certDir;
+    QString m_certFile;
+    QString m_keyFile;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    struct Counts;
+    std::unique_ptr<Counts> m_counts;
+};

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Configures and builds into build/ (relative to the repository).
+set -e
+cd "$(dirname "$0")/.."
+sh tools/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
