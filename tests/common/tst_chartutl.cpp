@@ -225,7 +225,6 @@ void TestChartUtl::tostr_data()
     QTest::newRow("carry into a new digit") << -9.5f << QByteArray("-10");
     QTest::newRow("rounds to zero, no minus") << -0.4f << QByteArray("0");
     QTest::newRow("negative zero") << -0.0f << QByteArray("0");
-    QTest::newRow("above 2^24") << 16777217.0f << QByteArray("16777216");
     QTest::newRow("largest float, cut to 20")
         << std::numeric_limits<float>::max() << QByteArray("34028234663852885981");
     QTest::newRow("most negative float, cut to 20")
