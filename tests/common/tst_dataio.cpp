@@ -1,6 +1,7 @@
 // Page retrieval against a local server: decodings, where each page lands,
 // the exact bytes of the files, and what the user is shown on each failure.
 #include "DataIO.h"
+#include "Fixtures.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
@@ -11,22 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(HARVEX_FIXTURES "/pages/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
-
-QByteArray hostBytes(const QString &hostPath)
-{
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
 
 // The text of the fixture pages; U+FF5E and U+FF0D are the two characters
 // where code page 932 and plain Shift-JIS part ways.
@@ -81,10 +66,10 @@ private:
 void TestDataIO::initTestCase()
 {
     QVERIFY(m_server.isRunning());
-    m_server.serve(QStringLiteral("/sjis"), fixture(QStringLiteral("sjis.html")), "text/html; charset=Shift_JIS");
-    m_server.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("utf8.html")), "text/html; charset=UTF-8");
-    m_server.serve(QStringLiteral("/lacking"), fixture(QStringLiteral("utf8-lacking.html")));
-    m_server.serve(QStringLiteral("/utf16"), fixture(QStringLiteral("utf16le-bom.html")));
+    m_server.serve(QStringLiteral("/sjis"), fixture(QStringLiteral("pages/sjis.html")), "text/html; charset=Shift_JIS");
+    m_server.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("pages/utf8.html")), "text/html; charset=UTF-8");
+    m_server.serve(QStringLiteral("/lacking"), fixture(QStringLiteral("pages/utf8-lacking.html")));
+    m_server.serve(QStringLiteral("/utf16"), fixture(QStringLiteral("pages/utf16le-bom.html")));
     m_server.serve(QStringLiteral("/empty"), QByteArray());
     m_server.serve(QStringLiteral("/missing"), QByteArray("<html>not here</html>"), "text/html", 404);
     m_server.breakOff(QStringLiteral("/broken"), QByteArray("<html>first part"));
@@ -168,7 +153,7 @@ void TestDataIO::fileDownLoadFileModeKeepsRawBytes()
     // The folder exists as "Tavrel"; the name given spells it otherwise.
     const QString fname = QStringLiteral("c:\\TAVREL\\page.htm");
     QCOMPARE(FileDownLoad(fname, m_server.url(path)), fname);
-    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/page.htm"))), fixture(fixtureName));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/page.htm"))), fixture(QStringLiteral("pages/") + fixtureName));
     QVERIFY(ui.shown.isEmpty());
 }
 
@@ -232,7 +217,7 @@ void TestDataIO::idHttpFileMode()
     const QString host = prefix.onC(QStringLiteral("id.htm"));
 
     QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/utf8"))), fname);
-    QCOMPARE(hostBytes(host), fixture(QStringLiteral("utf8.html")));
+    QCOMPARE(hostBytes(host), fixture(QStringLiteral("pages/utf8.html")));
 
     // A failed request leaves the file created, holding what arrived.
     QCOMPARE(GetPageDataByIdHTTP(fname, unreachableUrl()), QString());
@@ -252,7 +237,7 @@ void TestDataIO::idHttpLineFileModeKeepsRawFile()
     DataIO::setTextFolderSource([] { return QStringLiteral("c:\\tavrel\\textdata"); });
     QCOMPARE(GetPageDataByIdHTTP(QString(), m_server.url(QStringLiteral("/lacking"))),
              Platform::fromAnsi(kLackingAnsi));
-    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/line.txt"))), fixture(QStringLiteral("utf8-lacking.html")));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("Tavrel/line.txt"))), fixture(QStringLiteral("pages/utf8-lacking.html")));
     QVERIFY(ui.shown.isEmpty());
     DataIO::setTextFolderSource({});
 }
@@ -277,7 +262,7 @@ void TestDataIO::generateStreamWritesRawOrThrows()
     TempPrefix prefix;
     ScriptedUi ui;
     generateStream(QStringLiteral("c:\\g.htm"), m_server.url(QStringLiteral("/utf16")));
-    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("g.htm"))), fixture(QStringLiteral("utf16le-bom.html")));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("g.htm"))), fixture(QStringLiteral("pages/utf16le-bom.html")));
     QVERIFY_THROWS_EXCEPTION(DataIOError, generateStream(QStringLiteral("c:\\g2.htm"), unreachableUrl()));
     QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("g2.htm"))));
     QVERIFY(ui.shown.isEmpty());
@@ -287,7 +272,7 @@ void TestDataIO::httpsWithTestCertificate()
 {
     TestServer tls(TestServer::Scheme::Https);
     QVERIFY(tls.isRunning());
-    tls.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("utf8.html")));
+    tls.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("pages/utf8.html")));
     ScriptedUi ui;
     // Certificates are verified: unknown to the client, the page is refused.
     qunsetenv("HARVEX_CA_BUNDLE");

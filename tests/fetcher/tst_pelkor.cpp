@@ -1,6 +1,7 @@
 // Pelkor started as a real process against the local server, with a
 // temporary prefix whose c: is a temporary folder: what lands in the output
 // file, and what the user is told when it cannot.
+#include "Fixtures.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "platform/Ansi.h"
@@ -11,22 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(HARVEX_FIXTURES "/pages/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
-
-QByteArray hostBytes(const QString &hostPath)
-{
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
 
 struct Run {
     int exitCode = -1;
@@ -80,8 +65,8 @@ private:
 void TestPelkor::initTestCase()
 {
     QVERIFY(m_server.isRunning());
-    m_server.serve(QStringLiteral("/sjis"), fixture(QStringLiteral("sjis.html")));
-    m_server.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("utf8.html")));
+    m_server.serve(QStringLiteral("/sjis"), fixture(QStringLiteral("pages/sjis.html")));
+    m_server.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("pages/utf8.html")));
     m_server.serve(QStringLiteral("/empty"), QByteArray());
 }
 
@@ -89,8 +74,8 @@ void TestPelkor::methods_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray sjis = fixture(QStringLiteral("sjis.html"));
-    const QByteArray utf8 = fixture(QStringLiteral("utf8.html"));
+    const QByteArray sjis = fixture(QStringLiteral("pages/sjis.html"));
+    const QByteArray utf8 = fixture(QStringLiteral("pages/utf8.html"));
     const QString out = QStringLiteral("c:\\a\\b\\c\\p.txt");
     QTest::newRow("GetPageDataByHTTP passes Shift-JIS through")
         << QStringList{"/sjis", out, "GetPageDataByHTTP"} << sjis + "\r\n";

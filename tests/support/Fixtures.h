@@ -1,0 +1,24 @@
+// Reading the hand-made fixture files and the files the code under test wrote.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Bytes of tests/fixtures/<name>; a missing fixture stops the test program.
+inline QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(HARVEX_FIXTURES "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// Bytes of a host file, or "<missing>" so that a comparison shows its absence.
+inline QByteArray hostBytes(const QString &hostPath)
+{
+    QFile f(hostPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
