@@ -43,3 +43,22 @@ QString GetUSASymbol(const QString &Fname);
 void Delay(bool IdleF, int Num);
 // The system's exclamation sound.
 void beep();
+
+// Date helpers on digit text (yymmdd, yyyymmdd, yy/mm/dd, yyyy/mm/dd). Each
+// reader widens a two-digit year in its own way; later runs depend on that.
+
+// The next day, in the same six- or eight-digit form; other lengths unchanged.
+void IncDate(QString &Date);
+// The previous day, always without slashes.
+void DecDate(QString &Date);
+// Day number counting StandardYear-01-01 as 1; 0 when unreadable.
+qint32 chgDateToInt(int StandardYear, const ShortString &Date);
+// -1, 0 or 1 as ExistDate is earlier, equal or later; -99 when unreadable.
+int CheckEqualDate(const AnsiStr<10> &ExistDate, const AnsiStr<10> &AddDate);
+// True for Monday to Friday (holidays are not considered).
+bool CheckWeekDay(const QString &Date);
+// The current local hour and minute.
+void GetNowTime(int &H, int &M);
+// Today as yy/MM/dd and yyyy/MM/dd.
+QString Get2DateForm();
+QString Get4DateForm();

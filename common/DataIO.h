@@ -4,6 +4,8 @@
 // its own HTTP handle and frees it; nothing is kept between calls.
 #pragma once
 
+#include "ChartDef.h"
+
 #include <QString>
 
 #include <functional>
@@ -46,6 +48,31 @@ QString FileDownLoad(const QString &Fname, const QString &URL);
 QString GetPageDataByIdHTTP(const QString &Fname, const QString &URL);
 // Downloads the raw body into Fname; a failure throws DataIOError.
 void generateStream(const QString &Fname, const QString &URL);
+
+// Instrument lists of Tavrel's home folder, read into the shared tables.
+
+// Reads the list of `DataKind` from the folder `Drive`; the number of entries,
+// 0 on any error.
+int ReadMeigaraList(DataKindtype DataKind, const QString &Drive);
+// Kabu.lst and, beside it, UserKabu.ini.
+int ReadDpacMeigaraList(const QString &Dir);
+// TextFile.lst: at most 120 entries whose data files hold data.
+int ReadTextFileMeigaraList(const QString &Drive, const QString &Fname);
+// USA.lst: at most 8000 symbols.
+int ReadUSAFileMeigaraList(const QString &Drive, const QString &Fname);
+// Finds a code, with an optional market number in front; No is the entry.
+bool SearChCode(const ShortString &str, int &No);
+// A message box whose icon and buttons `Flg` chooses.
+void WriteMsg(const ShortString &msg, const ShortString &Caption, int Flg);
+
+// Left-over fetcher processes: ends every process whose program matches
+// `ProcessName` and returns how many matched.
+int GetAndStopProcess(const QString &ProcessName);
+// Ends one process forcibly; failures are not reported.
+void StopProcess(qint64 ProcessID, const QString &ProcessName);
+// Enables a privilege of the program's own token (Windows); elsewhere there
+// is nothing to enable and the answer is false.
+bool SetPrivilege(const QString &szPrivilege, bool aEnabled);
 
 namespace DataIO {
 
