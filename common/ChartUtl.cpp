@@ -6,12 +6,14 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -112,7 +114,7 @@ QByteArray fixedCut(double r, int n1, int n2)
 
 // "+12", "-1.5", ".5", "7." are numbers; a lone sign or point, a sign after
 // the start and a second point are not.
-bool isPlainDecimal(const QByteArray &t)
+bool isPlainDecimal(QByteArrayView t)
 {
     qsizetype i = 0;
     if (i < t.size() && (t.at(i) == '+' || t.at(i) == '-'))
@@ -156,20 +158,31 @@ int ChangeStrToArray(QChar CH, QString str, FieldArray &DT)
         field.clear();
     if (str.isEmpty())
         return 0;
+    // The rest of the text is the window [b, e): after each separator it is
+    // trimmed at both ends, which moves the bounds instead of copying it.
+    const QChar *d = str.constData();
+    qsizetype b = 0;
+    qsizetype e = str.size();
     int n = 1;
     for (;;) {
-        const qsizetype p = str.indexOf(CH);
-        if (p < 0) {
-            DT[n] = ShortString(str);
+        qsizetype p = b;
+        while (p < e && d[p] != CH)
+            ++p;
+        if (p == e) {
+            DT[n] = ShortString(str.mid(b, e - b));
             return n;
         }
-        if (p > 0)
-            DT[n] = ShortString(str.left(p));
-        str = trimLow(str.mid(p + 1));
+        if (p > b)
+            DT[n] = ShortString(str.mid(b, p - b));
+        b = p + 1;
+        while (b < e && isLow(d[b]))
+            ++b;
+        while (e > b && isLow(d[e - 1]))
+            --e;
         ++n;
         if (n > 100)
             return 100;
-        if (str.isEmpty())
+        if (b == e)
             return n - 1;
     }
 }
@@ -236,12 +249,22 @@ ShortString sizestr2(float size)
     return ShortString(trimLow(TostrN(size, 6, 2)));
 }
 
-float ToSingle(const QString &str)
+namespace {
+
+// The number reader over any run of characters (UTF-16 text or ANSI bytes):
+// no characters of the text outside ASCII take part, so both give the same.
+template <typename Char>
+float readSingle(const Char *d, qsizetype n)
 {
-    const QString s = trimLow(str);
-    QByteArray collected;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
+    const auto code = [](Char c) { return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c)); };
+    qsizetype b = 0;
+    while (b < n && code(d[b]) <= 0x20)
+        ++b;
+    while (n > b && code(d[n - 1]) <= 0x20)
+        --n;
+    QVarLengthArray<char, 64> collected;
+    for (qsizetype i = b; i < n; ++i) {
+        const unsigned u = code(d[i]);
         if ((u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.')
             collected.append(static_cast<char>(u));
         else if (u == ' ' || u == '\t' || u == ',')
@@ -249,7 +272,7 @@ float ToSingle(const QString &str)
         else
             break;
     }
-    if (!isPlainDecimal(collected))
+    if (!isPlainDecimal(QByteArrayView(collected.constData(), collected.size())))
         return 0;
     const char *first = collected.constData();
     const char *last = first + collected.size();
@@ -264,11 +287,18 @@ float ToSingle(const QString &str)
     return value;
 }
 
+} // namespace
+
+float ToSingle(const QString &str)
+{
+    return readSingle(reinterpret_cast<const char16_t *>(str.utf16()), str.size());
+}
+
 qint32 Toint(const ShortString &str)
 {
     if (str.isEmpty())
         return 0;
-    const double r = ToSingle(str.toString());
+    const double r = readSingle(str.data(), str.length());
     if (r < -2147483647.0 || r > 2147483647.0)
         return 0;
     if (r == std::trunc(r))

@@ -2,22 +2,43 @@
 
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace Platform {
 namespace {
 
-// Runs iconv over the whole input; where a sequence cannot be converted, "?"
+// Opening a converter costs more than converting a list line, so each
+// thread keeps one per direction for its lifetime.
+struct Converter {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    Converter(const char *to, const char *from) : cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+};
+
+iconv_t converter(const char *to)
+{
+    thread_local Converter toAnsi("CP932", "UTF-16LE");
+    thread_local Converter fromAnsi("UTF-16LE", "CP932");
+    return std::strcmp(to, "CP932") == 0 ? toAnsi.cd : fromAnsi.cd;
+}
+
+// Runs iconv over the whole input, into `to` ("CP932" or "UTF-16LE"); where a sequence cannot be converted, "?"
 // is emitted and the input advances by one unit of `unit` bytes.
-QByteArray convert(const char *to, const char *from, const QByteArray &in, int unit,
+QByteArray convert(const char *to, const QByteArray &in, int unit,
                    const QByteArray &replacement)
 {
     QByteArray out;
     if (in.isEmpty())
         return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(to);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(in.size() * 2 + 8);
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = static_cast<size_t>(in.size());
@@ -48,7 +69,6 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
     size_t dstLeft = sizeof buf;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buf, static_cast<int>(dst - buf));
-    iconv_close(cd);
     return out;
 }
 
@@ -68,7 +88,7 @@ QByteArray toAnsi(const QString &text)
     if (ascii)
         return text.toLatin1();
     QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return convert("CP932", "UTF-16LE", utf16, 2, "?");
+    return convert("CP932", utf16, 2, "?");
 }
 
 QString fromAnsi(const QByteArray &bytes)
@@ -82,7 +102,7 @@ QString fromAnsi(const QByteArray &bytes)
     }
     if (ascii)
         return QString::fromLatin1(bytes);
-    QByteArray u = convert("UTF-16LE", "CP932", bytes, 1, QByteArray("?\0", 2));
+    QByteArray u = convert("UTF-16LE", bytes, 1, QByteArray("?\0", 2));
     return QString(reinterpret_cast<const QChar *>(u.constData()), u.size() / 2);
 }
 

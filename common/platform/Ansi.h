@@ -32,11 +32,19 @@ public:
     AnsiStr(const QByteArray &bytes) { assignBytes(bytes); }
     AnsiStr(const QString &text) { assignBytes(Platform::toAnsi(text)); }
     template <int M>
-    AnsiStr(const AnsiStr<M> &other) { assignBytes(other.bytes()); }
+    AnsiStr(const AnsiStr<M> &other) { assignRaw(other.data(), other.length()); }
+    // Only the bytes in use are copied: list readers copy many short fields.
+    AnsiStr(const AnsiStr &other) { assignRaw(other.m_data, other.m_len); }
+    AnsiStr &operator=(const AnsiStr &other)
+    {
+        assignRaw(other.m_data, other.m_len);
+        return *this;
+    }
 
     static AnsiStr fromBytes(const QByteArray &bytes) { return AnsiStr(bytes); }
 
     QByteArray bytes() const { return QByteArray(m_data, m_len); }
+    const char *data() const { return m_data; }
     QString toString() const { return Platform::fromAnsi(bytes()); }
     int length() const { return m_len; }
     bool isEmpty() const { return m_len == 0; }
@@ -50,13 +58,15 @@ public:
     }
 
 private:
-    void assignBytes(const QByteArray &b)
+    void assignBytes(const QByteArray &b) { assignRaw(b.constData(), static_cast<int>(b.size())); }
+    void assignRaw(const char *bytes, int len)
     {
-        m_len = std::min<int>(N, b.size());
-        std::memcpy(m_data, b.constData(), m_len);
+        m_len = std::min<int>(N, len);
+        std::memmove(m_data, bytes, static_cast<size_t>(m_len));
     }
 
-    char m_data[N > 0 ? N : 1] = {};
+    // Bytes past m_len are never read.
+    char m_data[N > 0 ? N : 1];
     int m_len = 0;
 };
 

@@ -159,20 +159,20 @@ QByteArray encodeText(const QString &text, TextEncoding enc, bool withBom)
 QStringList splitLines(const QString &text)
 {
     QStringList lines;
-    QString cur;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << cur;
-            cur.clear();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            cur += c;
-        }
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = d[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (!cur.isEmpty())
-        lines << cur;
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 
