@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build and the tests need, when missing.
 set -e
 packages="cmake g++ ninja-build pkg-config git openssl ca-certificates
-  qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libcpp-httplib-dev"
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev
+  fonts-noto-cjk"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -54,4 +54,11 @@ void Clock::pause(int ms)
     }
 }
 
+void Clock::block(int ms)
+{
+    const qint64 scaled = static_cast<qint64>(ms * pauseScale());
+    if (scaled > 0)
+        QThread::msleep(static_cast<unsigned long>(scaled));
+}
+
 } // namespace Platform

@@ -17,6 +17,9 @@ public:
     static QDateTime now();
     // Waits `ms` milliseconds (scaled), letting pending events run meanwhile.
     static void pause(int ms);
+    // Blocks for `ms` milliseconds (scaled); the window does not respond
+    // meanwhile, as the prompt line's pauses are meant to.
+    static void block(int ms);
     // Lets pending events run once, without waiting.
     static void processEvents();
     static double pauseScale();

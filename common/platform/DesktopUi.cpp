@@ -1,6 +1,7 @@
 #include "platform/DesktopUi.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -59,6 +60,36 @@ void DesktopUi::beep()
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+std::optional<QString> DesktopUi::pickFolder(const QString &title)
+{
+    if (!canShow())
+        return m_console.pickFolder(title);
+    const QString dir = QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir;
+}
+
+std::optional<QString> DesktopUi::pickOpenFile(const QString &filter, const QString &initialDir)
+{
+    if (!canShow())
+        return m_console.pickOpenFile(filter, initialDir);
+    // "説明(*.a,*.b)|*.a;*.b" becomes Qt's "説明(*.a,*.b) (*.a *.b)".
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList qtFilters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        qtFilters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))
+                + QLatin1Char(')');
+    const QString file = QFileDialog::getOpenFileName(nullptr, QString(), initialDir, qtFilters.join(QStringLiteral(";;")));
+    if (file.isEmpty())
+        return std::nullopt;
+    return file;
 }
 
 } // namespace Platform

@@ -15,6 +15,8 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override;
+    std::optional<QString> pickFolder(const QString &title) override;
+    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
 
 private:
     bool canShow() const;

@@ -38,6 +38,10 @@ std::optional<QString> ConsoleUi::inputBox(const QString &, const QString &,
 
 void ConsoleUi::beep() {}
 
+std::optional<QString> ConsoleUi::pickFolder(const QString &) { return std::nullopt; }
+
+std::optional<QString> ConsoleUi::pickOpenFile(const QString &, const QString &) { return std::nullopt; }
+
 bool dialogsHeadless()
 {
     if (qEnvironmentVariable("HARVEX_DIALOGS") == QLatin1String("stderr"))

@@ -27,10 +27,18 @@ public:
                                             const QString &proposed) = 0;
     // The system's exclamation sound.
     virtual void beep() = 0;
+    // The folder browser; the host path of the chosen folder, nothing when
+    // cancelled.
+    virtual std::optional<QString> pickFolder(const QString &title) = 0;
+    // The file-open dialog (filter in the form "説明(*.a,*.b)|*.a;*.b",
+    // starting in the host folder `initialDir`); the host path of the chosen
+    // file, nothing when cancelled.
+    virtual std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) = 0;
 };
 
 // Nobody can answer: the text goes to standard error as one block and counts
-// as OK (Yes for a question); an input box gives its proposed answer.
+// as OK (Yes for a question); an input box gives its proposed answer; a
+// picker is cancelled.
 class ConsoleUi : public Ui
 {
 public:
@@ -39,6 +47,8 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override;
+    std::optional<QString> pickFolder(const QString &title) override;
+    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
 };
 
 // True when message boxes must not wait for a person: HARVEX_DIALOGS=stderr,

@@ -15,10 +15,10 @@ Platform::MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &t
     return question ? Platform::MsgAnswer::Yes : Platform::MsgAnswer::Ok;
 }
 
-std::optional<QString> ScriptedUi::inputBox(const QString &, const QString &prompt,
+std::optional<QString> ScriptedUi::inputBox(const QString &title, const QString &prompt,
                                             const QString &proposed)
 {
-    prompts.append(prompt);
+    inputBoxes.append({title, prompt, proposed});
     if (!inputs.isEmpty())
         return inputs.takeFirst();
     return proposed;
@@ -35,6 +35,18 @@ QStringList ScriptedUi::texts() const
 void ScriptedUi::clear()
 {
     shown.clear();
-    prompts.clear();
+    inputBoxes.clear();
     beeps = 0;
+}
+
+std::optional<QString> ScriptedUi::pickFolder(const QString &title)
+{
+    pickRequests.append(title);
+    return picks.isEmpty() ? std::nullopt : picks.takeFirst();
+}
+
+std::optional<QString> ScriptedUi::pickOpenFile(const QString &filter, const QString &initialDir)
+{
+    pickRequests.append(filter + QLatin1Char('|') + initialDir);
+    return picks.isEmpty() ? std::nullopt : picks.takeFirst();
 }

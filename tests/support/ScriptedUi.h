@@ -26,13 +26,20 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override { ++beeps; }
+    std::optional<QString> pickFolder(const QString &title) override;
+    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
 
     // Answers given in order; when empty, OK (Yes) and the proposed input.
     QList<Platform::MsgAnswer> answers;
     QList<std::optional<QString>> inputs;
+    // Answers of the folder and file pickers, in order; cancelled when empty.
+    QList<std::optional<QString>> picks;
+    // Titles of the folder pickers and filter + folder of the file dialogs.
+    QStringList pickRequests;
 
     QList<Shown> shown;
-    QStringList prompts;
+    // Title, prompt and proposed answer of every input box, in order.
+    QList<QStringList> inputBoxes;
     int beeps = 0;
 
     QStringList texts() const;

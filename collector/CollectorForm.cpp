@@ -1,0 +1,22 @@
+#include "CollectorForm.h"
+
+#include "ChartDef.h"
+#include "DataIO.h"
+
+CollectorForm *GetDataForm = nullptr;
+
+CollectorForm::CollectorForm()
+{
+    GetDataForm = this;
+    // The default line file lives on the drive of the text folder the window
+    // shows, whatever has been typed into it.
+    DataIO::setTextFolderSource([] { return GetDataForm ? GetDataForm->text(QStringLiteral("TextFolder")) : QString(); });
+}
+
+CollectorForm::~CollectorForm()
+{
+    if (GetDataForm == this) {
+        GetDataForm = nullptr;
+        DataIO::setTextFolderSource({});
+    }
+}

@@ -1,0 +1,50 @@
+// The collectors' view of the main window: its flags, the boxes and labels
+// they read and write by control name, the grids, and the prompt line. The
+// window implements it, tests implement it with plain data, and a collector
+// never needs the widgets themselves.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Colours of the prompt line, as the window framework numbers them.
+enum TColor : quint32 {
+    clBlack = 0x000000,
+    clRed = 0x0000FF,
+    clWindowText = 0x80000008,
+};
+
+class CollectorForm
+{
+public:
+    CollectorForm();
+    virtual ~CollectorForm();
+
+    // Window state.
+    bool RunF = false;          // a run started by a button is in progress
+    bool UseInvestingF = false; // rows 5 and 8 use the Investing sources
+    bool ShutDownF = false;     // switch the computer off when the program ends
+    bool TerminateF = false;    // end the program after the runs that honour it
+    QString NowDate;            // yyyymmdd
+    QStringList UsaMeigaraList; // lines of Usa.Lst
+
+    // Text of a box, label, button or drop-down list, by control name.
+    virtual QString text(const QString &control) const = 0;
+    virtual void setText(const QString &control, const QString &text) = 0;
+
+    // Cells of the string grids AddTextGrid and MeigaraListGrid.
+    virtual QString cell(const QString &grid, int col, int row) const = 0;
+    virtual void setCell(const QString &grid, int col, int row, const QString &text) = 0;
+    // Makes `row` the grid's current row.
+    virtual void selectRow(const QString &grid, int row) = 0;
+
+    // Whether row 1..10 of the text instrument table is checked.
+    virtual bool isTextRowChecked(int row) const = 0;
+
+    // The prompt line: `msg` in `MsgColor`, shown at once, then a pause of
+    // `SleepTime` milliseconds when it is above 0.
+    virtual void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) = 0;
+};
+
+// The one window of the program, reached by every collector.
+extern CollectorForm *GetDataForm;

@@ -1,0 +1,987 @@
+#include "GetData.h"
+
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "DataIO.h"
+#include "Sinyo.h"
+#include "Sites.h"
+#include "TavrelIni.h"
+#include "TextGrid.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/Ui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <exception>
+
+namespace {
+
+const QString kDirectory = QStringLiteral("directory");
+const QString kData = QStringLiteral("data");
+constexpr int kClientWidth = 736;
+constexpr int kClientHeight = 576;
+
+// Row labels of the text instrument table: normal set, Investing set.
+const char *const kNormalLabels[10] = {
+    "マザーズ指数(株短）",
+    "日経225先物(Labo225)",
+    "TOPIX先物(Labo225)",
+    "日経225ミニ期近先物(TRADE MASTER LABO)",
+    "為替(株短、TFX)",
+    "日経平均ボラティリティー・インデックス",
+    "上海総合指数(^SSEC,みん株)",
+    "WTI(株短)",
+    "iTrust世界公益株式(為替ヘッジなし)",
+    "グローバル３倍３分法ファンド（１年決算型） ",
+};
+const char *const kInvestingLabels[10] = {
+    "マザーズ指数(株短）",
+    "日経225先物(Investing)",
+    "TOPIX先物(Investing)",
+    "日経225ミニ期近先物(TRADE MASTER LABO)",
+    "為替(Investing)",
+    "日経平均ボラティリティー・インデックス",
+    "上海総合指数(^SSEC)",
+    "WTI(Investing)",
+    "iTrust世界公益株式(為替ヘッジなし)",
+    "グローバル３倍３分法ファンド（１年決算型） ",
+};
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+QColor toQColor(TColor c, const QPalette &palette)
+{
+    switch (c) {
+    case clRed: return QColor(255, 0, 0);
+    case clBlack: return QColor(0, 0, 0);
+    default: return palette.color(QPalette::WindowText);
+    }
+}
+
+// The folder of a file without its final backslash.
+QString fileDir(const QString &path)
+{
+    QString folder = Platform::folderPart(path);
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GetDataForm"));
+    setWindowTitle(QStringLiteral("Harvex Ver 1.5"));
+    setFixedSize(kClientWidth, kClientHeight);
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP")});
+    f.setPixelSize(13);
+    setFont(f);
+
+    buildTopBar();
+    Prompt = new QLabel(this);
+    Prompt->setObjectName(QStringLiteral("Prompt"));
+    QFont pf = font();
+    pf.setPixelSize(17);
+    Prompt->setFont(pf);
+    Prompt->setAlignment(Qt::AlignCenter);
+    Prompt->setGeometry(184, 543, 368, 21);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(4, 38, 728, 500);
+    const struct {
+        const char *name;
+        const char *caption;
+        void (TGetDataForm::*build)(QWidget *);
+    } pages[] = {
+        {"TextTab", "テキストデータ", &TGetDataForm::buildTextTab},
+        {"UsaTab", "米国株データ", &TGetDataForm::buildUsaTab},
+        {"KessanTab", "決算データ", &TGetDataForm::buildKessanTab},
+        {"SinyoTab", "信用データ", &TGetDataForm::buildSinyoTab},
+        {"IPOTab", "IPO", nullptr},
+        {"TabSheet2", "ETF", nullptr},
+        {"TabSheet1", "使い方", &TGetDataForm::buildUsageTab},
+    };
+    for (const auto &p : pages) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(p.name));
+        PageControl1->addTab(page, u8(p.caption));
+        if (p.build)
+            (this->*p.build)(page);
+    }
+    buildListTab(PageControl1->widget(4), QStringLiteral("DoIPOBtn"), QStringLiteral("IPOPrompt"),
+                 u8("＜IPO銘柄リストの作成手順＞\n"
+                    "1. 日経電子版の新規上場(IPOスケジュール)のページをブラウザで開き、"
+                    "フォルダー c:\\ダウンロード\\temp\\ に保存する。\n"
+                    "2. 「実行」を押す。日付、コード、市場番号、売買単位、銘柄名を、"
+                    "Tavrelのホームフォルダーの IPO フォルダーに \"IPOCode.txt\" として保存する。\n"
+                    "3. Tavrelで、IPOCode.txt のコードを銘柄リストに追加する。"));
+    buildListTab(PageControl1->widget(5), QStringLiteral("DoETFBtn"), QStringLiteral("ETFPrompt"),
+                 u8("＜ETF銘柄リストの作成手順＞\n"
+                    "1. 日本取引所グループ(JPX)のETF銘柄一覧のページをブラウザで開き、"
+                    "フォルダー c:\\ダウンロード\\temp\\ に保存する。\n"
+                    "2. 「実行」を押す。日付、コード、市場番号、売買単位、銘柄名を、"
+                    "Tavrelのホームフォルダーの IPO フォルダーに \"ETFCode.txt\" として保存する。\n"
+                    "3. Tavrelで、ETFCode.txt のコードを銘柄リストに追加する。"));
+    // The page active when the window is made, shown when no settings say
+    // otherwise.
+    PageControl1->setCurrentIndex(1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        // The prompt line empties before the page changes; colour and
+        // position stay.
+        Prompt->setText(QString());
+        if (m_created)
+            guarded([this] { PageControl1Change(); });
+    });
+
+    const struct {
+        const char *button;
+        const char *title;
+        const char *box;
+        AnsiStr<100> *field;
+    } pickers[] = {
+        {"HomeSanshoBtn", "ホームフォルダーの選択", "HomeFolder", nullptr},
+        {"TextSanshoBtn", "テキストフォルダーの選択", "TextFolder", &Para.TextDataDrive},
+        {"UsaSanshoBtn", "米国株フォルダーの選択", "UsaFolder", &Para.UsaDrive},
+        {"GyosekiFolderBtn", "業績フォルダーの選択", "GyosekiFolder", &Para.GyosekiDrive},
+        {"SinyoInFolderBtn", "信用データ入力フォルダーの選択", "ToMakeFolder", nullptr},
+        {"SinyoOutFolderBtn", "信用データ出力フォルダーの選択", "SinyoFolder", &Para.SinyoDrive},
+        {"SanshoSinyoBtn", "信用データ出力フォルダーの選択", "SinyoFolder", &Para.SinyoDrive},
+    };
+    for (const auto &p : pickers) {
+        auto *target = findChild<QLineEdit *>(QString::fromLatin1(p.box));
+        const QString title = u8(p.title);
+        AnsiStr<100> *field = p.field;
+        connect(findChild<QPushButton *>(QString::fromLatin1(p.button)), &QPushButton::clicked, this,
+                [this, title, target, field] { guarded([=, this] { pickFolder(title, target, field); }); });
+    }
+
+    guarded([&] { FormCreate(args); });
+    m_created = true;
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TGetDataForm::~TGetDataForm() { FormDestroy(); }
+
+// ---------------------------------------------------------------- building
+
+QLineEdit *TGetDataForm::box(const char *name, QWidget *page, const QRect &geometry)
+{
+    auto *e = new QLineEdit(page);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(geometry);
+    return e;
+}
+
+QLabel *TGetDataForm::label(const QString &text, QWidget *page, int x, int y, QWidget *buddy)
+{
+    auto *l = new QLabel(text, page);
+    l->move(x, y);
+    l->adjustSize();
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
+QPushButton *TGetDataForm::button(const char *name, const QString &caption, QWidget *page, const QRect &geometry)
+{
+    auto *b = new QPushButton(caption, page);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+void TGetDataForm::connectClick(QPushButton *b, void (TGetDataForm::*handler)())
+{
+    connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TGetDataForm::buildTopBar()
+{
+    connectClick(button("CloseBtn", u8("終り"), this, QRect(8, 6, 56, 27)), &TGetDataForm::CloseBtnClick);
+
+    HPJampList = new QComboBox(this);
+    HPJampList->setObjectName(QStringLiteral("HPJampList"));
+    HPJampList->setGeometry(70, 7, 220, 25);
+    HPJampList->setPlaceholderText(u8("データHPへジャンプ"));
+    connect(HPJampList, &QComboBox::activated, this,
+            [this](int index) { guarded([this, index] { HPJampListChange(index); }); });
+
+    auto *sakkyu = box("SakkyuDate", this, QRect(400, 8, 36, 23));
+    sakkyu->setToolTip(u8("データを遡って取得する日数(Defalt=3)"));
+    auto *l = label(u8("データ遡及日数"), this, 298, 12, sakkyu);
+    l->setObjectName(QStringLiteral("Label25"));
+
+    connectClick(button("TerminateBtn", u8("実行後アプリ終了"), this, QRect(442, 6, 134, 27)),
+                 &TGetDataForm::TerminateBtnClick);
+    connectClick(button("ShutDownBtn", u8("実行後シャットダウン"), this, QRect(580, 6, 150, 27)),
+                 &TGetDataForm::ShutDownBtnClick);
+}
+
+void TGetDataForm::buildTextTab(QWidget *page)
+{
+    auto *run = button("DoGetTextData", u8("テキストデータを取得"), page, QRect(10, 10, 200, 32));
+    QFont bold = run->font();
+    bold.setBold(true);
+    run->setFont(bold);
+    connectClick(run, &TGetDataForm::DoGetTextDataClick);
+
+    label(u8("ホームフォルダー"), page, 226, 16, box("HomeFolder", page, QRect(352, 12, 288, 23)));
+    button("HomeSanshoBtn", u8("参照"), page, QRect(646, 11, 64, 25));
+    label(u8("テキストフォルダー"), page, 226, 46, box("TextFolder", page, QRect(352, 42, 288, 23)));
+    button("TextSanshoBtn", u8("参照"), page, QRect(646, 41, 64, 25));
+
+    label(u8("データ最新日"), page, 10, 80, box("TextStartDate", page, QRect(96, 76, 90, 23)));
+    label(u8("(マザーズ指数)"), page, 192, 80);
+
+    connectClick(button("CheckAllBtn", u8("全項目をチェック"), page, QRect(340, 74, 140, 27)),
+                 &TGetDataForm::CheckAllBtnClick);
+    connectClick(button("DelAllCheckBTn", u8("チェックを全て解除"), page, QRect(486, 74, 154, 27)),
+                 &TGetDataForm::DelAllCheckBTnClick);
+    connectClick(button("TestBtn", u8("テスト"), page, QRect(646, 74, 64, 27)), &TGetDataForm::TestBtnClick);
+    auto *investing = button("UseInvestingBtn", u8("Investing使用"), page, QRect(10, 46, 200, 25));
+    connectClick(investing, &TGetDataForm::UseInvestingBtnClick);
+    investing->hide();
+
+    AddTextGrid = new TextInstrumentGrid(page);
+    AddTextGrid->setGeometry(QRect(QPoint(10, 110), AddTextGrid->gridSize(11)));
+}
+
+void TGetDataForm::buildUsaTab(QWidget *page)
+{
+    auto *run = button("DoGetUsaData", u8("米国株データを取得"), page, QRect(10, 10, 200, 32));
+    QFont bold = run->font();
+    bold.setBold(true);
+    run->setFont(bold);
+    connectClick(run, &TGetDataForm::DoGetUsaDataClick);
+
+    label(u8("米国株フォルダー"), page, 226, 16, box("UsaFolder", page, QRect(352, 12, 288, 23)));
+    button("UsaSanshoBtn", u8("参照"), page, QRect(646, 11, 64, 25));
+
+    label(u8("データ最新日"), page, 10, 54, box("UsaStartDate", page, QRect(96, 50, 90, 23)));
+    label(u8("  (^DJI)"), page, 192, 54);
+    label(u8("Ticker Symbol"), page, 280, 54, box("meigaraname", page, QRect(380, 50, 100, 23)));
+    label(u8("(Ticker Symbolを指定)"), page, 486, 54);
+
+    label(u8("追加銘柄(usa.lst の内容)"), page, 10, 84);
+    MeigaraListGrid = new StringGrid(QStringLiteral("MeigaraListGrid"), {37, 77, 235, 64, 64, 64}, 40, page);
+    MeigaraListGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSize size = MeigaraListGrid->gridSize(17);
+    size.rwidth() += MeigaraListGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    MeigaraListGrid->setGeometry(QRect(QPoint(10, 104), size));
+}
+
+void TGetDataForm::buildKessanTab(QWidget *page)
+{
+    connectClick(button("DoGetKakuteiKessanDataBtn", u8("Yahoo決算データ取得"), page, QRect(10, 10, 200, 32)),
+                 &TGetDataForm::DoGetKakuteiKessanDataBtnClick);
+
+    KessanSourceBox = new QComboBox(page);
+    KessanSourceBox->setObjectName(QStringLiteral("KessanSourceBox"));
+    KessanSourceBox->setGeometry(352, 12, 288, 25);
+    KessanSourceBox->addItems({u8("Yahoo確定決算データを取得"), u8("Yahoo予想決算データを取得"),
+                               u8("Yahoo確定、予想データを取得"), u8("楽天決算確定予想データ取得")});
+    label(u8("取得ファイル名"), page, 226, 16, KessanSourceBox);
+    connect(KessanSourceBox, &QComboBox::activated, this,
+            [this] { guarded([this] { KessanSourceBoxChange(); }); });
+
+    label(u8("業績フォルダー"), page, 226, 48, box("GyosekiFolder", page, QRect(352, 44, 288, 23)));
+    button("GyosekiFolderBtn", u8("参照"), page, QRect(646, 43, 64, 25));
+    label(u8("出力ファイル"), page, 226, 80, box("KessanoutFile", page, QRect(352, 76, 288, 23)));
+    connectClick(button("KessanOutFolderBtn", u8("参照"), page, QRect(646, 75, 64, 25)),
+                 &TGetDataForm::KessanOutFileBtnClick);
+    label(u8("開始銘柄"), page, 226, 112, box("TeiseiCode1", page, QRect(352, 108, 80, 23)));
+    label(u8("終了銘柄"), page, 440, 112, box("TeiseiCode2", page, QRect(510, 108, 80, 23)));
+
+    connectClick(button("setNECBtn", u8("取得銘柄を指定(TEST用)"), page, QRect(10, 144, 210, 27)),
+                 &TGetDataForm::getNECBtnClick);
+    connectClick(button("Button2", u8("取得銘柄を初期化"), page, QRect(226, 144, 160, 27)),
+                 &TGetDataForm::Button2Click);
+    connectClick(button("Button1", u8("Pelkor.exeプロセス削除"), page, QRect(392, 144, 200, 27)),
+                 &TGetDataForm::Button1Click);
+
+    const char *const steps[] = {
+        "＜決算データ更新の手順、確定は、***.kak、予想は、***.yos＞",
+        "1.上記の確定決算データ、予想決算データを実行し、テキストファイルとして取得する。",
+        "２．Tavrelを起動し、下記操作を行う。",
+        "メニューのインターネット、決算データの追加で、確定決算(***.kak)データを追加。",
+        "同ページで、確定決算データを決算年次データへコピーを実行。",
+        "同じく、予想決算データ(***.yos)を決算年次データへ追加する。",
+    };
+    int y = 196;
+    for (const char *step : steps) {
+        label(u8(step), page, 20, y);
+        y += 26;
+    }
+}
+
+void TGetDataForm::buildSinyoTab(QWidget *page)
+{
+    connectClick(button("DoCheckSinyoDataBtn", u8("①信用データをチェック"), page, QRect(10, 10, 190, 32)),
+                 &TGetDataForm::DoCheckSinyoDataBtnClick);
+    connectClick(button("DoSinyoBtn", u8("②実行"), page, QRect(206, 10, 100, 32)), &TGetDataForm::DoSinyoBtnClick);
+
+    SinyoDataSource = new QComboBox(page);
+    SinyoDataSource->setObjectName(QStringLiteral("SinyoDataSource"));
+    SinyoDataSource->setGeometry(446, 14, 160, 25);
+    SinyoDataSource->addItems({u8("データ･ゲット"), u8("東証")});
+    label(u8("信用データソース"), page, 330, 18, SinyoDataSource);
+
+    label(u8("取得データ保存先"), page, 10, 58, box("ToMakeFolder", page, QRect(130, 54, 440, 23)));
+    button("SinyoInFolderBtn", u8("参照"), page, QRect(576, 53, 64, 25));
+    label(u8("信用データフォルダ"), page, 10, 88, box("SinyoFolder", page, QRect(130, 84, 440, 23)));
+    button("SinyoOutFolderBtn", u8("参照"), page, QRect(576, 83, 64, 25));
+    button("SanshoSinyoBtn", u8("参照"), page, QRect(646, 83, 64, 25));
+
+    label(u8("信用最新日"), page, 10, 118, box("LastSinyoDate", page, QRect(130, 114, 150, 23)));
+    label(u8("(NEC)"), page, 286, 118);
+    label(u8("新規追加日"), page, 350, 118, box("SinyoDate", page, QRect(440, 114, 130, 23)));
+
+    const char *const fileLabels[5] = {"入力ﾌｧｲﾙ１ ------", "入力ﾌｧｲﾙ２ ------", "入力ﾌｧｲﾙ３ ------",
+                                       "入力ﾌｧｲﾙ４ ------", "入力ﾌｧｲﾙ５ ------"};
+    const char *const fileBoxes[5] = {"SinyoFName1", "SinyoFName2", "SinyoFName3", "SinyoFName4", "SinyoFname5"};
+    const char *const fileButtons[5] = {"SinyoBtn1", "SinyoBtn2", "SinyoBtn3", "SinyoBtn4", "SinyoBtn5"};
+    for (int i = 0; i < 5; ++i) {
+        const int y = 156 + i * 32;
+        QLineEdit *e = box(fileBoxes[i], page, QRect(130, y, 440, 23));
+        // File names are typed in lower case.
+        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+            const int pos = e->cursorPosition();
+            e->setText(t.toLower());
+            e->setCursorPosition(pos);
+        });
+        label(u8(fileLabels[i]), page, 10, y + 4, e);
+        button(fileButtons[i], u8("参照"), page, QRect(576, y - 1, 64, 25));
+    }
+}
+
+void TGetDataForm::buildListTab(QWidget *page, const QString &buttonName, const QString &promptName,
+                                const QString &memo)
+{
+    auto *run = new QPushButton(u8("実行"), page);
+    run->setObjectName(buttonName);
+    run->setGeometry(10, 10, 100, 32);
+    connectClick(run, buttonName == QLatin1String("DoIPOBtn") ? &TGetDataForm::DoIPOBtnClick
+                                                               : &TGetDataForm::DoETFBtnClick);
+    auto *prompt = new QLabel(page);
+    prompt->setObjectName(promptName);
+    prompt->setGeometry(126, 10, 580, 32);
+    auto *text = new QPlainTextEdit(memo, page);
+    text->setReadOnly(true);
+    text->setGeometry(10, 54, 700, 400);
+}
+
+void TGetDataForm::buildUsageTab(QWidget *page)
+{
+    auto *text = new QPlainTextEdit(page);
+    text->setReadOnly(true);
+    text->setFrameStyle(QFrame::NoFrame);
+    text->setGeometry(10, 10, 700, 446);
+    text->setPlainText(
+        u8("＜このプログラムについて＞\n"
+           "Tavrelは古い開発ツールで作られているため、現在の https のページにはほとんど接続できません。\n"
+           "そこで、Tavrelのテキストデータと米国株データの取得・追加を、この別のプログラム(Harvex)で行います。\n\n"
+           "＜取得のタイミング＞\n"
+           "・テキストデータは、その日のうちに取得します。データが揃うのは 17時頃です。\n"
+           "・米国株データは、翌日に取得します。データが揃うのは 翌朝 6時頃です。"));
+}
+
+// ---------------------------------------------------------------- CollectorForm
+
+QString TGetDataForm::text(const QString &control) const
+{
+    const QWidget *w = findChild<QWidget *>(control);
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (const auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentText();
+    if (const auto *m = qobject_cast<const QPlainTextEdit *>(w))
+        return m->toPlainText();
+    return QString();
+}
+
+void TGetDataForm::setText(const QString &control, const QString &value)
+{
+    QWidget *w = findChild<QWidget *>(control);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(value);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(value);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(value);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(value);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(value);
+    if (w)
+        w->repaint();
+}
+
+QString TGetDataForm::cell(const QString &grid, int col, int row) const
+{
+    const auto *g = findChild<StringGrid *>(grid);
+    return g ? g->cell(col, row) : QString();
+}
+
+void TGetDataForm::setCell(const QString &grid, int col, int row, const QString &value)
+{
+    if (auto *g = findChild<StringGrid *>(grid))
+        g->setCell(col, row, value);
+}
+
+void TGetDataForm::selectRow(const QString &grid, int row)
+{
+    if (auto *g = findChild<StringGrid *>(grid))
+        g->selectRow(row);
+}
+
+bool TGetDataForm::isTextRowChecked(int row) const { return AddTextGrid->isChecked(row); }
+
+void TGetDataForm::ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
+{
+    QPalette p = Prompt->palette();
+    p.setColor(QPalette::WindowText, toQColor(MsgColor, palette()));
+    Prompt->setPalette(p);
+    // Centred by the width in the window's own font, not the label's larger
+    // one, and then 50 pixels to the left.
+    const int w = QFontMetrics(font()).horizontalAdvance(msg);
+    const int left = width() / 2 - w / 2 - 50;
+    Prompt->setText(msg);
+    Prompt->adjustSize();
+    Prompt->setGeometry(left, 543, Prompt->width(), 21);
+    Prompt->repaint();
+    if (SleepTime > 0)
+        Platform::Clock::block(SleepTime);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TGetDataForm::FormCreate(const QStringList &args)
+{
+    const QString first = args.value(0);
+    if (first != QLatin1String("newtest")) {
+        findChild<QWidget *>(QStringLiteral("TestBtn"))->hide();
+        for (int i = 2; i <= 5; ++i)
+            PageControl1->setTabVisible(i, false);
+        findChild<QWidget *>(QStringLiteral("TerminateBtn"))->hide();
+        findChild<QWidget *>(QStringLiteral("ShutDownBtn"))->hide();
+    }
+    ShutDownF = TerminateF = UseInvestingF = false;
+    findChild<QWidget *>(QStringLiteral("UseInvestingBtn"))->hide();
+    setText(QStringLiteral("IPOPrompt"), u8("IPO銘柄："));
+    setText(QStringLiteral("ETFPrompt"), u8("ETF銘柄："));
+    ShowPrompt(QString(), 0, clWindowText);
+
+    readparameter(ReadFolderNameFromRegistry());
+    SetTextMeigaraMenu();
+
+    const QString mode = first.toLower();
+    if (mode == QLatin1String("usa")) {
+        TerminateF = true;
+        PageControl1->setCurrentIndex(1);
+    } else if (mode == QLatin1String("text")) {
+        TerminateF = true;
+        PageControl1->setCurrentIndex(0);
+    }
+    setText(QStringLiteral("meigaraname"), QStringLiteral("All"));
+    UsaMeigaraList.clear();
+    NowDate = Get4DateForm();
+    DecDate(NowDate);
+    AllocateMeigaraTables();
+    Para.MaxDpacMeigaraNum = ReadMeigaraList(dtFpac, text(QStringLiteral("HomeFolder")));
+    SetStartDate();
+    if (!text(QStringLiteral("UsaFolder")).isEmpty()) {
+        SetSinyoTab();
+        try {
+            loadUsaList();
+        } catch (...) {
+            ShowPrompt(u8("米国株リストエラー。"), 1000, clRed);
+        }
+    }
+}
+
+void TGetDataForm::loadUsaList()
+{
+    const QString file = GetDrive(text(QStringLiteral("HomeFolder")), QStringLiteral("Usa.Lst"));
+    if (!Platform::fileExists(file))
+        return;
+    const QStringList header{QStringLiteral(" "), QStringLiteral("   Text銘柄名"), u8("    終  値"), u8("  前差"),
+                             u8("前比(%)")};
+    for (int c = 0; c < header.size(); ++c)
+        AddTextGrid->setCell(c, 0, header[c]);
+
+    const auto bytes = Platform::readFile(file);
+    if (!bytes)
+        throw std::runtime_error("Usa.Lst");
+    UsaMeigaraList = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
+    Para.MaxUSAmeigaraNum = static_cast<qint32>(UsaMeigaraList.size());
+
+    const QStringList usaHeader{QStringLiteral(" No."), QStringLiteral("  Symbol"),
+                                u8("  　　　　　　　　銘　柄　名"), u8("  終値"), u8(" 前差"), u8("前比(%)")};
+    for (int c = 0; c < usaHeader.size(); ++c)
+        MeigaraListGrid->setCell(c, 0, usaHeader[c]);
+    for (int n = 1; n <= UsaMeigaraList.size(); ++n) {
+        const QString &line = UsaMeigaraList[n - 1];
+        const qsizetype p = line.indexOf(QLatin1Char(','));
+        if (p <= 0)
+            continue;
+        MeigaraListGrid->setCell(0, n, QLatin1Char(' ') + TostrN(n, 2, 0));
+        MeigaraListGrid->setCell(1, n, line.left(p));
+        MeigaraListGrid->setCell(2, n, line.mid(p + 1));
+    }
+}
+
+QString TGetDataForm::ReadFolderNameFromRegistry()
+{
+    return Platform::readRegistryString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tavrel\\directory"),
+                                        QStringLiteral("root"));
+}
+
+void TGetDataForm::readparameter(const QString &Home)
+{
+    const QString fixed[3] = {QStringLiteral("c:\\tavrel\\tavrel.ini"), QStringLiteral("c:\\tavrel\\binnew\\tavrel.ini"),
+                              QStringLiteral("d:\\tavrel\\binnew\\tavrel.ini")};
+    QString F = Home + QStringLiteral("tavrel.ini");
+    if (!Platform::fileExists(F)) {
+        for (const QString &candidate : fixed) {
+            if (Platform::fileExists(candidate)) {
+                F = candidate;
+                break;
+            }
+        }
+    }
+    const IniFile ini(F);
+
+    setText(QStringLiteral("ToMakeFolder"), AnsiStr<100>(ini.readString(kDirectory, QStringLiteral("chokan"), QString())).toString());
+    Para.SinyoDrive = ini.readString(kDirectory, QStringLiteral("sinyo"), QStringLiteral("c:\\tavrel\\sinyo"));
+    setText(QStringLiteral("SinyoFolder"), Para.SinyoDrive.toString());
+    Para.GyosekiDrive = ini.readString(kDirectory, QStringLiteral("gyoseki"), QString());
+    setText(QStringLiteral("GyosekiFolder"), Para.GyosekiDrive.toString());
+    setText(QStringLiteral("TextFolder"), ini.readString(kDirectory, QStringLiteral("text"), QString()));
+    Para.TextDataDrive = text(QStringLiteral("TextFolder"));
+    setText(QStringLiteral("UsaFolder"), ini.readString(kDirectory, QStringLiteral("usa"), QString()));
+    Para.UsaDrive = text(QStringLiteral("UsaFolder"));
+    setText(QStringLiteral("KessanoutFile"), ini.readString(kDirectory, QStringLiteral("kessanoutfile"), QString()));
+    QString sakkyu = ini.readString(kData, QStringLiteral("sakkyudate"), QStringLiteral("3"));
+    if (Toint(ShortString(sakkyu)) < 3)
+        sakkyu = QStringLiteral("3");
+    setText(QStringLiteral("SakkyuDate"), sakkyu);
+    KessanSourceBox->setCurrentIndex(ini.readInteger(kData, QStringLiteral("kessansourcebox"), 0));
+    setText(QStringLiteral("TeiseiCode1"), ini.readString(kData, QStringLiteral("kessanteiseicode1"), QStringLiteral("1301")));
+    setText(QStringLiteral("TeiseiCode2"), ini.readString(kData, QStringLiteral("kessanteiseicode2"), QStringLiteral("9999")));
+
+    // The fixed locations win over the registry for the home, text and US
+    // folders; the values above stay those of the file first found.
+    const QString drives[3] = {QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("d")};
+    for (int i = 0; i < 3; ++i) {
+        if (!Platform::fileExists(fixed[i]))
+            continue;
+        F = fixed[i];
+        setText(QStringLiteral("TextFolder"), drives[i] + QStringLiteral(":\\tavrel\\textdata"));
+        setText(QStringLiteral("UsaFolder"), drives[i] + QStringLiteral(":\\tavrel\\usa"));
+        Para.TextDataDrive = text(QStringLiteral("TextFolder"));
+        Para.UsaDrive = text(QStringLiteral("UsaFolder"));
+        break;
+    }
+
+    if (!Platform::fileExists(F)) {
+        const QString proposal = QStringLiteral("c:\\tavrel");
+        const auto answer = Platform::ui().inputBox(u8("TavrelのHomeFolder入力"), QString(), proposal);
+        setText(QStringLiteral("HomeFolder"), answer.value_or(proposal));
+        return;
+    }
+    Para.AddTextMeigaraNo = ini.readString(kData, QStringLiteral("addtext"), QStringLiteral("0000000000000"));
+    setText(QStringLiteral("HomeFolder"), fileDir(F));
+
+    int page = ini.readInteger(kData, QStringLiteral("pageindex"), 0);
+    if (page < 0 || page > 3)
+        page = 0;
+    // A page whose tab the layout hides is not restored: the user could not
+    // get back to it by its tab.
+    if (!PageControl1->isTabVisible(page))
+        page = 0;
+    PageControl1->setCurrentIndex(page);
+
+    UseInvestingF = ini.readBool(kData, QStringLiteral("useinvestingf"), false);
+    auto *investing = findChild<QPushButton *>(QStringLiteral("UseInvestingBtn"));
+    investing->setText(UseInvestingF ? u8("Investing使用") : u8("Investing不使用"));
+    setFlagCaption(investing, UseInvestingF);
+}
+
+void TGetDataForm::writeParameter()
+{
+    const QString F = GetDrive(text(QStringLiteral("HomeFolder")), QStringLiteral("Tavrel.ini"));
+    if (!Platform::fileExists(F))
+        return;
+    try {
+        IniFile ini(F);
+        const struct {
+            const char *key;
+            const char *control;
+        } folders[] = {{"home", "HomeFolder"},     {"chokan", "ToMakeFolder"}, {"sinyo", "SinyoFolder"},
+                       {"text", "TextFolder"},     {"usa", "UsaFolder"},       {"gyoseki", "GyosekiFolder"},
+                       {"kessanoutfile", "KessanoutFile"}};
+        for (const auto &f : folders)
+            ini.writeString(kDirectory, QString::fromLatin1(f.key), text(QString::fromLatin1(f.control)));
+        ini.writeInteger(kData, QStringLiteral("pageindex"), PageControl1->currentIndex());
+        ini.writeBool(kData, QStringLiteral("useinvestingf"), UseInvestingF);
+        ini.writeString(kData, QStringLiteral("sakkyudate"), text(QStringLiteral("SakkyuDate")));
+        ini.writeInteger(kData, QStringLiteral("kessansourcebox"), KessanSourceBox->currentIndex());
+        ini.writeString(kData, QStringLiteral("kessanteiseicode1"), text(QStringLiteral("TeiseiCode1")));
+        ini.writeString(kData, QStringLiteral("kessanteiseicode2"), text(QStringLiteral("TeiseiCode2")));
+        QString marks;
+        for (int row = 1; row <= 10; ++row)
+            marks += AddTextGrid->isChecked(row) ? QLatin1Char('1') : QLatin1Char('0');
+        ini.writeString(kData, QStringLiteral("addtext"), marks);
+        ini.save();
+    } catch (...) {
+        // Closing goes on whatever happened to the settings.
+    }
+}
+
+QString TGetDataForm::getLastLine(const QString &Fname)
+{
+    const auto bytes = Platform::readFile(Fname);
+    if (!bytes)
+        return QString();
+    const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+void TGetDataForm::SetStartDate()
+{
+    const QString usa = Para.UsaDrive.toString();
+    const QString dji = usa + QStringLiteral("\\^DJI.csv");
+    if (usa.isEmpty() || !Platform::fileExists(dji))
+        return;
+    QString D = getLastLine(dji).left(6);
+    if (!D.isEmpty())
+        setText(QStringLiteral("UsaStartDate"), QStringLiteral("20") + D);
+    D = getLastLine(Para.TextDataDrive.toString() + u8("\\マザーズ指数.csv")).left(6);
+    if (!D.isEmpty())
+        setText(QStringLiteral("TextStartDate"), QStringLiteral("20") + D);
+}
+
+void TGetDataForm::SetTextMeigaraMenu()
+{
+    const char *const *labels = UseInvestingF ? kInvestingLabels : kNormalLabels;
+    for (int row = 1; row <= 10; ++row)
+        AddTextGrid->setCell(1, row, u8(labels[row - 1]));
+    AddTextGrid->viewport()->update();
+
+    const QSignalBlocker block(HPJampList);
+    HPJampList->clear();
+    for (int i = 0; i < 10; ++i)
+        HPJampList->addItem(i == 6 ? u8(kNormalLabels[6]) : u8(labels[i]));
+    HPJampList->setCurrentIndex(-1);
+
+    const QByteArray marks = Para.AddTextMeigaraNo.bytes();
+    for (int k = 1; k <= 10 && k <= marks.size(); ++k) {
+        if (marks[k - 1] == '1')
+            AddTextGrid->setChecked(k, true);
+    }
+}
+
+void TGetDataForm::SetSinyoTab() { SinyoDataSource->setCurrentIndex(Para.SinyoDataSourceNo - 1); }
+
+void TGetDataForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        guarded([this] { FormActivate(); });
+}
+
+void TGetDataForm::FormActivate()
+{
+    RunF = false;
+    preparePage();
+}
+
+void TGetDataForm::preparePage()
+{
+    switch (PageControl1->currentIndex()) {
+    case 3:
+        SinyoDataSource->setCurrentIndex(0);
+        findChild<QWidget *>(QStringLiteral("ToMakeFolder"))->repaint();
+        Para.MaxDpacMeigaraNum = ReadMeigaraList(dtFpac, text(QStringLiteral("HomeFolder")));
+        SetLastSinyoDate();
+        break;
+    case 2:
+        SetKessanTab();
+        break;
+    default:
+        break;
+    }
+}
+
+void TGetDataForm::FormDestroy()
+{
+    UsaMeigaraList.clear();
+    ReleaseMeigaraTables();
+    if (ShutDownF)
+        ShutDown();
+}
+
+void TGetDataForm::ShutDown() { Platform::shell().shutDown(); }
+
+// ---------------------------------------------------------------- commands
+
+void TGetDataForm::guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const DataIOError &e) {
+        Platform::showMessage(e.display());
+    } catch (const std::exception &e) {
+        Platform::showMessage(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Platform::showMessage(u8("不明なエラーが発生しました。"));
+    }
+}
+
+void TGetDataForm::DoGetTextDataClick()
+{
+    if (text(QStringLiteral("HomeFolder")).isEmpty()) {
+        Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
+        return;
+    }
+    const QString folder = text(QStringLiteral("TextFolder"));
+    if (folder.isEmpty() || !Platform::folderExists(folder)) {
+        Platform::showMessage(u8("テキストフォルダーがありません。"));
+        return;
+    }
+    RunF = true;
+    // The text data run of the checked rows goes here.
+    RunF = false;
+    const QString sound = QCoreApplication::applicationDirPath() + u8("/音1.wav");
+    if (QFileInfo(sound).isFile())
+        Platform::shell().playSound(sound);
+    else
+        Platform::ui().beep();
+    ShowPrompt(u8("テキストデータ取得 終り"), 1000, clRed);
+}
+
+void TGetDataForm::DoGetUsaDataClick()
+{
+    if (text(QStringLiteral("HomeFolder")).isEmpty()) {
+        Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
+        return;
+    }
+    RunF = true;
+    // The US stock run goes here.
+    RunF = false;
+    ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
+}
+
+void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
+{
+    RunF = true;
+    // The financial results run goes here.
+    RunF = false;
+}
+
+// The IPO and ETF list builders go here.
+void TGetDataForm::DoIPOBtnClick() {}
+
+void TGetDataForm::DoETFBtnClick() {}
+
+void TGetDataForm::DoCheckSinyoDataBtnClick()
+{
+    FileDownLoad(QString(), Sites::url(QStringLiteral("YahooFinance"),
+                                       QStringLiteral("/v7/finance/download/%5EDJI?period1=1536755605&period2=1539347605"
+                                                      "&interval=1d&events=history&crumb=Kx7/pQ2mLr9")));
+}
+
+void TGetDataForm::DoSinyoBtnClick()
+{
+    if (TerminateF || ShutDownF)
+        QCoreApplication::quit();
+}
+
+void TGetDataForm::TestBtnClick()
+{
+    FileDownLoad(QStringLiteral("c:\\tavrel\\line.txt"),
+                 Sites::url(QStringLiteral("YahooJapanFinance"), QStringLiteral("/ranking/?kd=1&tm=d&mk=1")));
+}
+
+QString TGetDataForm::jumpTarget(int index) const
+{
+    const bool inv = UseInvestingF;
+    const auto site = [](const char *name, const char *path) {
+        return Sites::url(QString::fromLatin1(name), QString::fromLatin1(path));
+    };
+    switch (index) {
+    case 0: return site("Kabutan", "/stock/kabuka?code=0012");
+    case 1: return inv ? site("Investing", "/indices/japan-225-futures-historical-data") : site("Labo225", "/data/");
+    case 2: return inv ? site("Investing", "/indices/topix-historical-data") : site("Labo225", "/data/data5/");
+    case 3: return site("Labo225", "/data/data2/");
+    case 4: return inv ? site("Investing", "/currencies/usd-jpy-historical-data") : site("TFX", "/historical/fx/");
+    case 5: return site("NikkeiIndexes", "/nkave/index/profile?idx=nk225vi");
+    case 6: return site("Minkabu", "/stock/.SSEC/daily_bar");
+    case 7: return inv ? site("Investing", "/commodities/crude-oil-historical-data") : QString();
+    case 8: return site("YahooJapanFinance", "/quote/42312195");
+    case 9: return site("YahooJapanFinance", "/quote/0231118A");
+    default: return QString();
+    }
+}
+
+void TGetDataForm::HPJampListChange(int index) { Platform::shell().openUrl(jumpTarget(index)); }
+
+void TGetDataForm::pickFolder(const QString &title, QLineEdit *target, AnsiStr<100> *field)
+{
+    const auto chosen = Platform::ui().pickFolder(title);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString folder = Platform::windowsPath(*chosen);
+    target->setText(folder);
+    target->repaint();
+    if (field)
+        *field = folder;
+}
+
+void TGetDataForm::KessanOutFileBtnClick()
+{
+    const auto chosen = Platform::ui().pickOpenFile(u8("決算ファイル(*.kak,*.yos)|*.kak;*.yos"),
+                                                    Platform::hostPath(Para.GyosekiDrive.toString()));
+    if (chosen)
+        setText(QStringLiteral("KessanoutFile"), QFileInfo(*chosen).fileName());
+}
+
+void TGetDataForm::proposeKessanFile(bool storeNowDate)
+{
+    const QString today = Get4DateForm();
+    const QString T = today.mid(0, 4) + today.mid(5, 2) + today.mid(8, 2);
+    const QString source = KessanSourceBox->currentText();
+    if (source.contains(u8("確定")))
+        setText(QStringLiteral("KessanoutFile"), T + QStringLiteral(".kak"));
+    else if (source.contains(u8("予想")))
+        setText(QStringLiteral("KessanoutFile"), T + QStringLiteral(".yos"));
+    if (storeNowDate)
+        NowDate = T;
+}
+
+void TGetDataForm::KessanSourceBoxChange() { proposeKessanFile(false); }
+
+void TGetDataForm::SetKessanTab() { proposeKessanFile(true); }
+
+void TGetDataForm::SetKessanTeiseiCode(const QString &code)
+{
+    if (code.size() == 4) {
+        setText(QStringLiteral("TeiseiCode1"), code);
+        setText(QStringLiteral("TeiseiCode2"), code);
+        return;
+    }
+    if (!meigaraP1)
+        return;
+    int i = 1;
+    while (i < kMaxMeigara && meigaraP1[i].code == 0)
+        ++i;
+    if (meigaraP1[i].code == 0)
+        return;
+    const int first = meigaraP1[i].code;
+    setText(QStringLiteral("TeiseiCode1"),
+            first >= 1301 ? Tostr(static_cast<float>(first)).toString() : QStringLiteral("1301"));
+    int j = kMaxMeigara;
+    while (j > 1 && meigaraP1[j].code == 0)
+        --j;
+    if (meigaraP1[j].code == 0)
+        return;
+    setText(QStringLiteral("TeiseiCode2"), Tostr(static_cast<float>(meigaraP1[j].code)).toString());
+}
+
+void TGetDataForm::getNECBtnClick()
+{
+    for (;;) {
+        // Cancelling ends the command and leaves the boxes as they were.
+        const auto answer = Platform::ui().inputBox(u8("取得範囲をコードで指定"), QString(), QString());
+        if (!answer)
+            return;
+        int No = 0;
+        if (SearChCode(ShortString(*answer), No)) {
+            SetKessanTeiseiCode(*answer);
+            return;
+        }
+        Platform::showMessage(u8("その銘柄はありません。"));
+    }
+}
+
+void TGetDataForm::Button2Click() { SetKessanTeiseiCode(QString()); }
+
+void TGetDataForm::Button1Click()
+{
+    const int n = GetAndStopProcess(QStringLiteral("Pelkor.exe"));
+    Platform::showMessage(Tostr(static_cast<float>(n)).toString() + u8("個のPelkor.exeプロセスを停止しました。"));
+}
+
+void TGetDataForm::setFlagCaption(QPushButton *b, bool set)
+{
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, set ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    b->setPalette(p);
+    b->repaint();
+}
+
+void TGetDataForm::TerminateBtnClick()
+{
+    if (RunF) {
+        Platform::ui().beep();
+        return;
+    }
+    TerminateF = !TerminateF;
+    setFlagCaption(findChild<QPushButton *>(QStringLiteral("TerminateBtn")), TerminateF);
+}
+
+void TGetDataForm::ShutDownBtnClick()
+{
+    if (RunF) {
+        Platform::ui().beep();
+        return;
+    }
+    ShutDownF = !ShutDownF;
+    setFlagCaption(findChild<QPushButton *>(QStringLiteral("ShutDownBtn")), ShutDownF);
+}
+
+void TGetDataForm::UseInvestingBtnClick()
+{
+    auto *b = findChild<QPushButton *>(QStringLiteral("UseInvestingBtn"));
+    UseInvestingF = !UseInvestingF;
+    b->setText(UseInvestingF ? u8("Investing使用") : u8("Investing不使用"));
+    setFlagCaption(b, UseInvestingF);
+    SetTextMeigaraMenu();
+}
+
+void TGetDataForm::PageControl1Change() { preparePage(); }
+
+void TGetDataForm::CloseBtnClick()
+{
+    writeParameter();
+    close();
+    if (ShutDownF)
+        ShutDown();
+}
+
+void TGetDataForm::CheckAllBtnClick() { AddTextGrid->setAllChecked(true); }
+
+void TGetDataForm::DelAllCheckBTnClick() { AddTextGrid->setAllChecked(false); }

@@ -1,0 +1,114 @@
+// Harvex's one window: commands across the top, seven pages, the prompt line
+// at the bottom. It reads Tavrel's settings at creation, writes them back
+// from the close button, and is the CollectorForm every collector talks to.
+#pragma once
+
+#include "CollectorForm.h"
+#include "platform/Ansi.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class StringGrid;
+class TextInstrumentGrid;
+
+class TGetDataForm : public QWidget, public CollectorForm
+{
+    Q_OBJECT
+
+public:
+    // `args`: the program's arguments without its name; only the first
+    // counts ("newtest", "usa", "text").
+    explicit TGetDataForm(const QStringList &args, QWidget *parent = nullptr);
+    ~TGetDataForm() override;
+
+    // CollectorForm
+    QString text(const QString &control) const override;
+    void setText(const QString &control, const QString &text) override;
+    QString cell(const QString &grid, int col, int row) const override;
+    void setCell(const QString &grid, int col, int row, const QString &text) override;
+    void selectRow(const QString &grid, int row) override;
+    bool isTextRowChecked(int row) const override;
+    void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override;
+
+    // Settings, start dates and the text instrument table.
+    static QString ReadFolderNameFromRegistry();
+    void readparameter(const QString &Home);
+    void writeParameter();
+    static QString getLastLine(const QString &Fname);
+    void SetStartDate();
+    void SetTextMeigaraMenu();
+    void SetKessanTab();
+    void SetKessanTeiseiCode(const QString &code);
+    void SetSinyoTab();
+    void ShutDown();
+
+    // Commands.
+    void DoGetTextDataClick();
+    void DoGetUsaDataClick();
+    void DoGetKakuteiKessanDataBtnClick();
+    void DoIPOBtnClick();
+    void DoETFBtnClick();
+    void DoCheckSinyoDataBtnClick();
+    void DoSinyoBtnClick();
+    void TestBtnClick();
+    void HPJampListChange(int index);
+    void KessanOutFileBtnClick();
+    void KessanSourceBoxChange();
+    void getNECBtnClick();
+    void Button2Click();
+    void Button1Click();
+    void TerminateBtnClick();
+    void ShutDownBtnClick();
+    void UseInvestingBtnClick();
+    void PageControl1Change();
+    void CloseBtnClick();
+    void CheckAllBtnClick();
+    void DelAllCheckBTnClick();
+
+    // The address the jump list opens for `index` (empty: nothing).
+    QString jumpTarget(int index) const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FormCreate(const QStringList &args);
+    void FormActivate();
+    void FormDestroy();
+    void buildTopBar();
+    void buildTextTab(QWidget *page);
+    void buildUsaTab(QWidget *page);
+    void buildKessanTab(QWidget *page);
+    void buildSinyoTab(QWidget *page);
+    void buildListTab(QWidget *page, const QString &button, const QString &prompt, const QString &memo);
+    void buildUsageTab(QWidget *page);
+    void loadUsaList();
+    void preparePage();
+    void pickFolder(const QString &title, QLineEdit *box, AnsiStr<100> *field);
+    void setFlagCaption(QPushButton *button, bool set);
+    void proposeKessanFile(bool storeNowDate);
+    // Runs a command; an error that escapes it is shown in a message box
+    // and the program goes on.
+    void guarded(const std::function<void()> &command);
+    void connectClick(QPushButton *button, void (TGetDataForm::*handler)());
+
+    QLineEdit *box(const char *name, QWidget *page, const QRect &geometry);
+    QLabel *label(const QString &text, QWidget *page, int x, int y, QWidget *buddy = nullptr);
+    QPushButton *button(const char *name, const QString &caption, QWidget *page, const QRect &geometry);
+
+    QTabWidget *PageControl1 = nullptr;
+    QLabel *Prompt = nullptr;
+    QComboBox *HPJampList = nullptr;
+    QComboBox *KessanSourceBox = nullptr;
+    QComboBox *SinyoDataSource = nullptr;
+    TextInstrumentGrid *AddTextGrid = nullptr;
+    StringGrid *MeigaraListGrid = nullptr;
+    bool m_created = false;
+};

@@ -1,0 +1,160 @@
+#include "TextGrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The header row looks like the fixed row of a string grid: button face,
+// not selectable.
+void makeFixed(QTableWidgetItem *item)
+{
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(QPalette().button());
+}
+
+class CheckBoxDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CheckBoxDelegate(TextInstrumentGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() != 0 || index.row() < 1)
+            return;
+        // A square 4 pixels shorter than the row, 5 pixels in from the left.
+        const QRect cell = option.rect;
+        const int top = cell.top() + 2;
+        const int bottom = cell.top() + cell.height() - 2;
+        const QRect box(cell.left() + 5, top, bottom - top, bottom - top);
+        QStyleOptionButton check;
+        check.rect = box;
+        check.state = QStyle::State_Enabled
+            | (m_grid->isChecked(index.row()) ? QStyle::State_On : QStyle::State_Off);
+        // Checked rows in the text colour, unchecked ones in red.
+        check.palette = option.palette;
+        check.palette.setColor(QPalette::Text,
+                               m_grid->isChecked(index.row()) ? option.palette.color(QPalette::WindowText)
+                                                              : QColor(Qt::red));
+        m_grid->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, m_grid);
+    }
+
+private:
+    TextInstrumentGrid *m_grid;
+};
+
+} // namespace
+
+StringGrid::StringGrid(const QString &name, const QList<int> &colWidths, int rows, QWidget *parent)
+    : QTableWidget(rows, static_cast<int>(colWidths.size()), parent)
+{
+    setObjectName(name);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    // Sizes are those of the cells; the grid line takes one more pixel.
+    verticalHeader()->setDefaultSectionSize(kRowHeight + 1);
+    horizontalHeader()->setMinimumSectionSize(1);
+    for (int c = 0; c < colWidths.size(); ++c)
+        setColumnWidth(c, colWidths[c] + 1);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < colWidths.size(); ++c) {
+            auto *item = new QTableWidgetItem;
+            if (r == 0)
+                makeFixed(item);
+            setItem(r, c, item);
+        }
+    }
+}
+
+QString StringGrid::cell(int col, int row) const
+{
+    const QTableWidgetItem *it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::setCell(int col, int row, const QString &text)
+{
+    if (col < 0 || col >= columnCount() || row < 0)
+        return;
+    if (row >= rowCount()) {
+        const int old = rowCount();
+        setRowCount(row + 1);
+        for (int r = old; r < rowCount(); ++r)
+            for (int c = 0; c < columnCount(); ++c)
+                setItem(r, c, new QTableWidgetItem);
+    }
+    item(row, col)->setText(text);
+}
+
+void StringGrid::selectRow(int row)
+{
+    if (row >= 1 && row < rowCount())
+        setCurrentCell(row, 0);
+}
+
+QSize StringGrid::gridSize(int visibleRows) const
+{
+    int w = 2 * frameWidth();
+    for (int c = 0; c < columnCount(); ++c)
+        w += columnWidth(c);
+    return QSize(w, 2 * frameWidth() + visibleRows * (kRowHeight + 1));
+}
+
+TextInstrumentGrid::TextInstrumentGrid(QWidget *parent)
+    : StringGrid(QStringLiteral("AddTextGrid"), {28, 330, 98, 77, 64}, 11, parent)
+    , m_checked(11, false)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new CheckBoxDelegate(this));
+}
+
+bool TextInstrumentGrid::isChecked(int row) const
+{
+    return row >= 1 && row < static_cast<int>(m_checked.size()) && m_checked[static_cast<size_t>(row)];
+}
+
+void TextInstrumentGrid::setChecked(int row, bool checked)
+{
+    if (row < 1 || row >= static_cast<int>(m_checked.size()))
+        return;
+    m_checked[static_cast<size_t>(row)] = checked;
+    viewport()->update(visualRect(model()->index(row, 0)));
+}
+
+void TextInstrumentGrid::setAllChecked(bool checked)
+{
+    for (int r = 1; r < rowCount(); ++r)
+        setChecked(r, checked);
+    viewport()->update();
+}
+
+QRect TextInstrumentGrid::checkBoxRect(int row) const
+{
+    const QRect cell = visualRect(model()->index(row, 0));
+    const int side = cell.height() - 4;
+    return QRect(cell.left() + 5, cell.top() + 2, side, side);
+}
+
+void TextInstrumentGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index.column() == 0 && index.row() >= 1)
+            setChecked(index.row(), !isChecked(index.row()));
+    }
+    StringGrid::mousePressEvent(event);
+}

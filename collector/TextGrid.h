@@ -1,0 +1,46 @@
+// A string grid in the manner of the chart program's own: row 0 is a fixed
+// header row, cells are addressed (column, row), and the grid is laid out
+// in exact pixels. The text instrument table adds a check box to column 0
+// of every data row.
+#pragma once
+
+#include <QTableWidget>
+
+#include <vector>
+
+class StringGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    StringGrid(const QString &name, const QList<int> &colWidths, int rows, QWidget *parent);
+
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString &text);
+    // Makes `row` the current, selected row.
+    void selectRow(int row);
+    // Width and height that show every column and `visibleRows` rows.
+    QSize gridSize(int visibleRows) const;
+
+    static constexpr int kRowHeight = 20;
+};
+
+class TextInstrumentGrid : public StringGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TextInstrumentGrid(QWidget *parent);
+
+    bool isChecked(int row) const;
+    void setChecked(int row, bool checked);
+    void setAllChecked(bool checked);
+    // Where the check box of a data row is drawn and clicked.
+    QRect checkBoxRect(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    std::vector<bool> m_checked;
+};

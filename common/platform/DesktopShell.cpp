@@ -1,0 +1,73 @@
+#include "platform/DesktopShell.h"
+
+#include "platform/Ui.h"
+
+#include <QAudioOutput>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace Platform {
+
+// One player for the program's life: a completion sound must outlive the
+// handler that started it.
+struct DesktopShell::Player {
+    QAudioOutput output;
+    QMediaPlayer player;
+    Player() { player.setAudioOutput(&output); }
+};
+
+DesktopShell::DesktopShell() = default;
+DesktopShell::~DesktopShell() = default;
+
+void DesktopShell::openUrl(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void DesktopShell::playSound(const QString &hostPath)
+{
+    if (!QFileInfo(hostPath).isFile()) {
+        ui().beep();
+        return;
+    }
+    if (!m_player) {
+        m_player = std::make_unique<Player>();
+        QObject::connect(&m_player->player, &QMediaPlayer::errorOccurred, &m_player->player,
+                         [] { ui().beep(); });
+    }
+    m_player->player.setSource(QUrl::fromLocalFile(hostPath));
+    m_player->player.play();
+}
+
+void DesktopShell::shutDown()
+{
+#ifdef Q_OS_WIN
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES tp{};
+        LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &tp.Privileges[0].Luid);
+        tp.PrivilegeCount = 1;
+        tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+        CloseHandle(token);
+    }
+    ExitWindowsEx(EWX_SHUTDOWN, 0);
+#else
+    const QString custom = qEnvironmentVariable("HARVEX_SHUTDOWN_COMMAND");
+    if (!custom.isEmpty())
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), custom});
+    else
+        QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
+#endif
+}
+
+} // namespace Platform

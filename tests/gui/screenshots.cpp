@@ -1,0 +1,27 @@
+// Shows Harvex's window with every page in turn and saves a picture of each,
+// for a person to look at (run by tests/screenshots.sh under Xvfb).
+#include "GetData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QThread>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+    TGetDataForm form({QStringLiteral("newtest")});
+    form.show();
+    auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        for (int k = 0; k < 20; ++k) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        form.grab().save(QStringLiteral("%1/page-%2.png").arg(out).arg(i));
+    }
+    return 0;
+}
