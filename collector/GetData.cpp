@@ -345,14 +345,14 @@ void TGetDataForm::buildSinyoTab(QWidget *page)
     SinyoDataSource->addItems({u8("データ･ゲット"), u8("東証")});
     label(u8("信用データソース"), page, 330, 18, SinyoDataSource);
 
-    label(u8("取得データ保存先"), page, 10, 58, box("ToMakeFolder", page, QRect(130, 54, 440, 23)));
+    label(u8("取得データ保存先"), page, 10, 58, box("ToMakeFolder", page, QRect(146, 54, 424, 23)));
     button("SinyoInFolderBtn", u8("参照"), page, QRect(576, 53, 64, 25));
-    label(u8("信用データフォルダ"), page, 10, 88, box("SinyoFolder", page, QRect(130, 84, 440, 23)));
+    label(u8("信用データフォルダ"), page, 10, 88, box("SinyoFolder", page, QRect(146, 84, 424, 23)));
     button("SinyoOutFolderBtn", u8("参照"), page, QRect(576, 83, 64, 25));
     button("SanshoSinyoBtn", u8("参照"), page, QRect(646, 83, 64, 25));
 
-    label(u8("信用最新日"), page, 10, 118, box("LastSinyoDate", page, QRect(130, 114, 150, 23)));
-    label(u8("(NEC)"), page, 286, 118);
+    label(u8("信用最新日"), page, 10, 118, box("LastSinyoDate", page, QRect(146, 114, 140, 23)));
+    label(u8("(NEC)"), page, 292, 118);
     label(u8("新規追加日"), page, 350, 118, box("SinyoDate", page, QRect(440, 114, 130, 23)));
 
     const char *const fileLabels[5] = {"入力ﾌｧｲﾙ１ ------", "入力ﾌｧｲﾙ２ ------", "入力ﾌｧｲﾙ３ ------",
@@ -361,7 +361,7 @@ void TGetDataForm::buildSinyoTab(QWidget *page)
     const char *const fileButtons[5] = {"SinyoBtn1", "SinyoBtn2", "SinyoBtn3", "SinyoBtn4", "SinyoBtn5"};
     for (int i = 0; i < 5; ++i) {
         const int y = 156 + i * 32;
-        QLineEdit *e = box(fileBoxes[i], page, QRect(130, y, 440, 23));
+        QLineEdit *e = box(fileBoxes[i], page, QRect(146, y, 424, 23));
         // File names are typed in lower case.
         connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
             const int pos = e->cursorPosition();
