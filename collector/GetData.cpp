@@ -755,7 +755,7 @@ void TGetDataForm::guarded(const std::function<void()> &command)
     } catch (const DataIOError &e) {
         Platform::showMessage(e.display());
     } catch (const std::exception &e) {
-        Platform::showMessage(QString::fromLocal8Bit(e.what()));
+        Platform::showMessage(QString::fromUtf8(e.what()));
     } catch (...) {
         Platform::showMessage(u8("不明なエラーが発生しました。"));
     }

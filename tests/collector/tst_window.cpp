@@ -119,6 +119,7 @@ private slots:
     void promptLine();
     void marginRunEndsProgramWhenAsked();
     void startupWithoutStockList();
+    void escapingErrorIsShown();
 };
 
 void TestWindow::init()
@@ -664,6 +665,24 @@ void TestWindow::startupWithoutStockList()
     QCOMPARE(s.ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(KABU.lst)。")});
     QCOMPARE(s.ui.beeps, 1);
     QCOMPARE(Para.MaxDpacMeigaraNum, 0);
+}
+
+void TestWindow::escapingErrorIsShown()
+{
+    struct FailingShell : RecordingShell {
+        void openUrl(const QString &) override { throw std::runtime_error("ブラウザを開けません"); }
+    };
+    Session s;
+    put(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")), settings({}));
+    s.open();
+    FailingShell failing;
+    auto *jump = s.widget<QComboBox>("HPJampList");
+    jump->setCurrentIndex(0);
+    emit jump->activated(0);
+    QCOMPARE(s.ui.texts(), QStringList{u8("ブラウザを開けません")});
+    // The window goes on working.
+    s.click("CheckAllBtn");
+    QVERIFY(s.form->isTextRowChecked(10));
 }
 
 QTEST_MAIN(TestWindow)
