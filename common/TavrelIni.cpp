@@ -3,7 +3,6 @@
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 
-#include <QSaveFile>
 
 #include <optional>
 
@@ -187,22 +186,12 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 bool IniFile::save()
 {
-    if (m_path.isEmpty() || !Platform::driveExists(m_path))
-        return false;
     const QByteArray lineEnd = Platform::encodeText(QStringLiteral("\r\n"), m_encoding);
     QByteArray out = m_bom ? Platform::encodeText(QString(), m_encoding, true) : QByteArray();
     for (const Line &l : std::as_const(m_lines)) {
         out += l.bytes;
         out += lineEnd;
     }
-    // QSaveFile writes beside the old file and renames over it after a sync:
     // Tavrel never finds a half-written settings file.
-    QSaveFile f(Platform::hostPath(m_path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Platform::replaceFile(m_path, out);
 }

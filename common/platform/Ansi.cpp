@@ -74,36 +74,66 @@ QByteArray convert(const char *to, const QByteArray &in, int unit,
 
 } // namespace
 
+// Text is mostly ASCII (data rows, markers, paths) with a few Japanese
+// words: ASCII runs are copied as they are and only the rest goes through
+// the converter.
 QByteArray toAnsi(const QString &text)
 {
-    // Fast path: plain ASCII is the same in CP932, except that glibc maps
-    // 0x5C and 0x7E to themselves as well, so nothing to do either way.
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
+    const char16_t *d = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype len = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (d[i] < 0x80) {
+            o[len++] = static_cast<char>(d[i++]);
+            continue;
         }
+        qsizetype j = i;
+        while (j < n && d[j] >= 0x80)
+            ++j;
+        const QByteArray run = convert("CP932", QByteArray(reinterpret_cast<const char *>(d + i), (j - i) * 2), 2, "?");
+        out.resize(len);
+        out += run;
+        out.resize(len + run.size() + (n - j));
+        o = out.data();
+        len += run.size();
+        i = j;
     }
-    if (ascii)
-        return text.toLatin1();
-    QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    return convert("CP932", utf16, 2, "?");
+    out.resize(len);
+    return out;
 }
 
 QString fromAnsi(const QByteArray &bytes)
 {
-    bool ascii = true;
-    for (char c : bytes) {
-        if (static_cast<uchar>(c) >= 0x80) {
-            ascii = false;
-            break;
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype len = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (d[i] < 0x80) {
+            o[len++] = d[i++];
+            continue;
         }
+        // A run of characters outside ASCII; a lead byte takes its trail
+        // byte along, which may itself look like ASCII.
+        qsizetype j = i;
+        while (j < n && d[j] >= 0x80) {
+            const bool lead = (d[j] >= 0x81 && d[j] <= 0x9F) || (d[j] >= 0xE0 && d[j] <= 0xFC);
+            j += lead && j + 1 < n ? 2 : 1;
+        }
+        const QByteArray u = convert("UTF-16LE", bytes.mid(i, j - i), 1, QByteArray("?\0", 2));
+        // One byte never gives more than one UTF-16 unit, so the text
+        // already has room for the run.
+        std::memcpy(o + len, u.constData(), static_cast<size_t>(u.size()));
+        len += u.size() / 2;
+        i = j;
     }
-    if (ascii)
-        return QString::fromLatin1(bytes);
-    QByteArray u = convert("UTF-16LE", bytes, 1, QByteArray("?\0", 2));
-    return QString(reinterpret_cast<const QChar *>(u.constData()), u.size() / 2);
+    out.resize(len);
+    return out;
 }
 
 } // namespace Platform

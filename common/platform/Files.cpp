@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Platform {
@@ -84,6 +85,20 @@ bool writeFile(const QString &winPath, const QByteArray &bytes)
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
     return ok && f.error() == QFileDevice::NoError;
+}
+
+bool replaceFile(const QString &winPath, const QByteArray &bytes)
+{
+    if (winPath.isEmpty() || !driveExists(winPath))
+        return false;
+    QSaveFile f(hostPath(winPath));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }
 
 std::optional<TextEncoding> detectBom(const QByteArray &b)

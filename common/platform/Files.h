@@ -27,6 +27,10 @@ void removeFolderToTrash(const QString &winPath);
 std::optional<QByteArray> readFile(const QString &winPath);
 // Creates the file anew (old contents discarded) and writes `bytes`.
 bool writeFile(const QString &winPath, const QByteArray &bytes);
+// Writes `bytes` beside the file and puts them in its place in one step, so
+// that a write cut short (the program killed, the disk full) leaves the old
+// file whole. False, with the old file untouched, when that fails.
+bool replaceFile(const QString &winPath, const QByteArray &bytes);
 
 // The encoding announced by a byte-order mark at the start of `bytes`.
 std::optional<TextEncoding> detectBom(const QByteArray &bytes);

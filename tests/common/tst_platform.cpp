@@ -43,6 +43,8 @@ void TestPlatform::ansiRoundTrip_data()
     QTest::newRow("fullwidth tilde is 0x8160") << QString(QChar(0xFF5E)) << QByteArray("\x81\x60");
     QTest::newRow("fullwidth hyphen-minus is 0x817C") << QString(QChar(0xFF0D)) << QByteArray("\x81\x7C");
     QTest::newRow("trail byte 0x5C") << QString::fromUtf8("表示") << QByteArray("\x95\x5C\x8E\xA6");
+    QTest::newRow("trail byte 0x5C between ASCII")
+        << QString::fromUtf8("a表\\ソb") << QByteArray("a\x95\x5C\\\x83\x5C" "b");
     QTest::newRow("half-width katakana") << QString::fromUtf8("ｼﾞｬｽ") << QByteArray("\xBC\xDE\xAC\xBD");
     QTest::newRow("NEC circled digit") << QString(QChar(0x2460)) << QByteArray("\x87\x40");
 }

@@ -1,0 +1,253 @@
+#include "TextSources.h"
+
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "Sites.h"
+#include "Text.h"
+#include "platform/Ansi.h"
+#include "platform/Files.h"
+
+namespace {
+
+const QString kTextFolder = QStringLiteral("TextFolder");
+
+// A saved copy of the page when the caller names one that exists, else the
+// page from the web. A failed request is not caught: it ends the whole run.
+QString pageText(const QString &inFname, const QString &Adrs)
+{
+    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
+        const auto bytes = Platform::readFile(inFname);
+        if (!bytes)
+            throw DataIOError(QString::fromLatin1(kFileOpenError),
+                              QStringLiteral("ファイル %1 を開けません").arg(inFname));
+        return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
+    }
+    return GetPageDataByHTTPUTF8(Adrs);
+}
+
+QString textFolder() { return GetDataForm ? GetDataForm->text(kTextFolder) : QString(); }
+
+void prompt(const QString &msg, int ms, TColor colour)
+{
+    if (GetDataForm)
+        GetDataForm->ShowPrompt(msg, ms, colour);
+}
+
+void fail(const QString &msg) { prompt(msg, 1000, clRed); }
+
+// Keeps a row's close for the text table. A day count typed beyond the
+// table of closes, a negative one, or a fund list longer than the table
+// would reach past its ends: those rows are written to the file all the
+// same, only their closes are not kept.
+void keepClose(int index, const QString &close)
+{
+    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
+        getLatestTextData[static_cast<size_t>(index)] = close;
+}
+
+// "2025/01/15..." to "250115"; shorter or other dates give fewer characters.
+QString yymmdd(const QString &slashedDate)
+{
+    return slashedDate.mid(2, 2) + slashedDate.mid(5, 2) + slashedDate.mid(8, 2);
+}
+
+// Blanks and control characters at either end, nothing else: a full-width
+// space belongs to the value.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
+
+} // namespace
+
+void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
+                         int DLnum)
+{
+    QString page = pageText(inFname, Adrs);
+    if (page.isEmpty()) {
+        fail(outFname + QStringLiteral("のデータなし。"));
+        return;
+    }
+    const QString marker = QStringLiteral("日経平均ボラティリティー・インデックス");
+    const qsizetype at = page.indexOf(marker);
+    if (at < 0) {
+        fail(outFname + QStringLiteral("のデータエラー。"));
+        return;
+    }
+    page = page.mid(at);
+    DLnumTemp = DLnum;
+
+    // Every value of the profile sits behind the same comment; only their
+    // order tells them apart: value, change, date, then open, high and low
+    // each followed by the time it was reached.
+    const QString cell = QStringLiteral("<!--daily_changing-->");
+    const QString cellEnd = QStringLiteral("</div>");
+    const auto next = [&] { return GetDataStr(cell, cellEnd, page); };
+    do {
+        const QString E = next();
+        GetDataStr(cell, QStringLiteral("<span class="), page);
+        const QString Date = next();
+        const QString rowDate = yymmdd(Date);
+        if (Date.isEmpty() || rowDate.size() != 6)
+            break;
+        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        const QString S = trimBlanks(next());
+        next();
+        const QString H = trimBlanks(next());
+        next();
+        const QString L = trimBlanks(next());
+        next();
+        AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({rowDate, S, H, L, E}));
+        keepClose(DLnum, E);
+        --DLnum;
+    } while (DLnum > 0);
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
+                            const QString &Drive, int DLNum)
+{
+    QString page = pageText(inFname, Adrs);
+    // The fetch has already told the user about an empty page.
+    if (page.isEmpty())
+        return;
+    // Only the Shanghai page carries that title; for any other name the
+    // table's volume header shows that a daily table arrived.
+    const QString marker = outFname.compare(QStringLiteral("^SSEC"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("<h1 title=\"上海総合指数の株価時系列データ\" class=\"title_box\">")
+        : QStringLiteral("<th width=\"120\">売買高(株)</th>");
+    const qsizetype at = page.indexOf(marker);
+    if (at < 0) {
+        beep();
+        fail(outFname + QLatin1Char(' ') + marker + QStringLiteral("のデータエラー。"));
+        return;
+    }
+    page = page.mid(at);
+    DLnumTemp = DLNum;
+
+    const QString dateCell = QStringLiteral("<td class=\"tal\">");
+    const QString numCell = QStringLiteral("<td class=\"num\">");
+    const QString cellEnd = QStringLiteral("</td>");
+    do {
+        // yyyy/mm/dd; anything else is past the table.
+        const QString Date = GetDataStr(dateCell, cellEnd, page);
+        if (Date.size() != 10)
+            break;
+        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        const QString S = GetDataStr(numCell, cellEnd, page);
+        const QString H = GetDataStr(numCell, cellEnd, page);
+        const QString L = GetDataStr(numCell, cellEnd, page);
+        const QString E = GetDataStr(numCell, cellEnd, page);
+        // Index rows keep an empty volume field: the volume cell is only
+        // passed over.
+        GetDataStr(numCell, cellEnd, page);
+        AddToTextData(Drive, outFname + QStringLiteral(".csv"), joinRow({yymmdd(Date), S, H, L, E, QString()}));
+        keepClose(DLNum, E);
+        --DLNum;
+    } while (DLNum > 0);
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, const QString &outFname,
+                      const QString &Adrs, int DLnum)
+{
+    const QString page = pageText(inFname, Adrs);
+    if (page.isEmpty()) {
+        fail(outFname + QStringLiteral("のデータなし。"));
+        return;
+    }
+    // The page is kept in the line file for a look when a list reads wrong.
+    const QString lineFile = textFolder().left(1) + QStringLiteral(":\\Tavrel\\line.txt");
+    if (!Platform::writeFile(lineFile, Platform::toAnsi(page) + "\r\n"))
+        throw DataIOError(QString::fromLatin1(kFileCreateError),
+                          QStringLiteral("ファイル %1 を作成できません").arg(lineFile));
+    if (!page.contains(Src)) {
+        fail(outFname + QStringLiteral("のデータエラー。"));
+        return;
+    }
+    prompt(outFname + QLatin1Char(' '), 100, clWindowText);
+    DLnumTemp = DLnum;
+
+    // The marker only proves the right page arrived; the list is the page's
+    // first table with plain cells, so the walk starts at the top.
+    QString rest = page;
+    const QString cell = QStringLiteral("<td>");
+    const QString priceCell = QStringLiteral("<td class=\"sp\">");
+    const QString cellEnd = QStringLiteral("</td>");
+    QString previousPrice;
+    bool hasPrevious = false;
+    int taken = 0;
+    QString Date;
+    QString E;
+    do {
+        Date = ChgDate(GetDataStr(cell, cellEnd, rest));
+        E = GetDataStr(priceCell, cellEnd, rest);
+        if (!Date.isEmpty()) {
+            // A fund has one price a day: it stands for open, high, low and close.
+            AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({Date, E, E, E, E}));
+            keepClose(DLnum, E);
+            if (++taken == 2) {
+                previousPrice = E;
+                hasPrevious = true;
+            }
+            GetDataStr(cell, cellEnd, rest); // net assets
+        }
+        ++DLnum;
+    } while (!Date.isEmpty() && !E.isEmpty());
+
+    // The list is newest first, so its prices land above the day count, while
+    // the text table compares the newest price with the entry one below it:
+    // the day before goes there, so the change is the fund's own.
+    if (hasPrevious)
+        keepClose(DLnumTemp - 1, previousPrice);
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+namespace TextSources {
+
+const QString kMonexListMarker =
+    QStringLiteral("<th class=\"total-net-asset-label\"><p>純資産総額<br />（百万円）</p></th>");
+
+void nikkeiVolatility(int DLnum)
+{
+    GetNikkeiStockIndex(6, QString(), QStringLiteral("日経ボラ"),
+                        Sites::url(QStringLiteral("NikkeiIndexes"), QStringLiteral("/nkave/index/profile?idx=nk225vi")),
+                        DLnum);
+}
+
+void shanghaiComposite(const QString &Drive, int DLnum)
+{
+    GetSSECDataFromMinkabu(7, QString(), QStringLiteral("^SSEC"),
+                           Sites::url(QStringLiteral("Minkabu"), QStringLiteral("/stock/.SSEC/daily_bar")), Drive,
+                           DLnum);
+}
+
+void monexFund(int Arow, int DLnum)
+{
+    QString name;
+    QString path;
+    switch (Arow) {
+    case 9:
+        name = QStringLiteral("公益株式");
+        path = QStringLiteral("/detail/42312195?type=list");
+        break;
+    case 10:
+        name = QStringLiteral("3倍3分法");
+        path = QStringLiteral("/detail/0231118A?type=list");
+        break;
+    default:
+        return;
+    }
+    GetDataFromMonex(Arow, kMonexListMarker, QString(), name, Sites::url(QStringLiteral("Monex"), path), DLnum);
+}
+
+} // namespace TextSources
