@@ -123,6 +123,24 @@ void removeFirst(QString &s, QChar c, int count)
 
 } // namespace
 
+QString SavedOrFetchedPage(const QString &inFname, const QString &Adrs)
+{
+    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
+        const auto bytes = Platform::readFile(inFname);
+        if (!bytes)
+            throw DataIOError(QString::fromLatin1(kFileOpenError),
+                              QStringLiteral("ファイル %1 を開けません").arg(inFname));
+        return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
+    }
+    return GetPageDataByHTTPUTF8(Adrs);
+}
+
+void KeepClose(int index, const QString &close)
+{
+    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
+        getLatestTextData[static_cast<size_t>(index)] = close;
+}
+
 void AddToTextData(const QString &Drive, const QString &Fname, const QString &NewData)
 {
     const QString path = GetDrive(Drive, Fname);

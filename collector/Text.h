@@ -14,6 +14,16 @@ extern std::array<QString, 101> getLatestTextData;
 // The day count the current source started with: the newest close's index.
 extern int DLnumTemp;
 
+// The page of a source: the saved copy `inFname` when it is given and
+// exists (UTF-8 unless a byte-order mark says otherwise), else the page at
+// `Adrs` decoded as UTF-8. A failed request is not caught: it ends the run.
+QString SavedOrFetchedPage(const QString &inFname, const QString &Adrs);
+
+// Keeps a row's close at `index` of getLatestTextData. An index outside the
+// table (a day count typed beyond it, a negative one, a long fund list) keeps
+// nothing: the row is written to its file all the same.
+void KeepClose(int index, const QString &close);
+
 // Places the data row `NewData` (date first) into Drive\Fname, creating the
 // file with its two header lines when it is missing: a row of the same date
 // is replaced, a newer one appended, an older one inserted in date order.

@@ -12,20 +12,6 @@ namespace {
 
 const QString kTextFolder = QStringLiteral("TextFolder");
 
-// A saved copy of the page when the caller names one that exists, else the
-// page from the web. A failed request is not caught: it ends the whole run.
-QString pageText(const QString &inFname, const QString &Adrs)
-{
-    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
-        const auto bytes = Platform::readFile(inFname);
-        if (!bytes)
-            throw DataIOError(QString::fromLatin1(kFileOpenError),
-                              QStringLiteral("ファイル %1 を開けません").arg(inFname));
-        return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
-    }
-    return GetPageDataByHTTPUTF8(Adrs);
-}
-
 QString textFolder() { return GetDataForm ? GetDataForm->text(kTextFolder) : QString(); }
 
 void prompt(const QString &msg, int ms, TColor colour)
@@ -36,33 +22,10 @@ void prompt(const QString &msg, int ms, TColor colour)
 
 void fail(const QString &msg) { prompt(msg, 1000, clRed); }
 
-// Keeps a row's close for the text table. A day count typed beyond the
-// table of closes, a negative one, or a fund list longer than the table
-// would reach past its ends: those rows are written to the file all the
-// same, only their closes are not kept.
-void keepClose(int index, const QString &close)
-{
-    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
-        getLatestTextData[static_cast<size_t>(index)] = close;
-}
-
 // "2025/01/15..." to "250115"; shorter or other dates give fewer characters.
 QString yymmdd(const QString &slashedDate)
 {
     return slashedDate.mid(2, 2) + slashedDate.mid(5, 2) + slashedDate.mid(8, 2);
-}
-
-// Blanks and control characters at either end, nothing else: a full-width
-// space belongs to the value.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
@@ -72,7 +35,7 @@ QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')
 void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
                          int DLnum)
 {
-    QString page = pageText(inFname, Adrs);
+    QString page = SavedOrFetchedPage(inFname, Adrs);
     if (page.isEmpty()) {
         fail(outFname + QStringLiteral("のデータなし。"));
         return;
@@ -100,14 +63,14 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
         if (Date.isEmpty() || rowDate.size() != 6)
             break;
         prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
-        const QString S = trimBlanks(next());
+        const QString S = Trim(next());
         next();
-        const QString H = trimBlanks(next());
+        const QString H = Trim(next());
         next();
-        const QString L = trimBlanks(next());
+        const QString L = Trim(next());
         next();
         AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({rowDate, S, H, L, E}));
-        keepClose(DLnum, E);
+        KeepClose(DLnum, E);
         --DLnum;
     } while (DLnum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -116,7 +79,7 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
 void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
                             const QString &Drive, int DLNum)
 {
-    QString page = pageText(inFname, Adrs);
+    QString page = SavedOrFetchedPage(inFname, Adrs);
     // The fetch has already told the user about an empty page.
     if (page.isEmpty())
         return;
@@ -151,7 +114,7 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
         // passed over.
         GetDataStr(numCell, cellEnd, page);
         AddToTextData(Drive, outFname + QStringLiteral(".csv"), joinRow({yymmdd(Date), S, H, L, E, QString()}));
-        keepClose(DLNum, E);
+        KeepClose(DLNum, E);
         --DLNum;
     } while (DLNum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -160,7 +123,7 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
 void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, const QString &outFname,
                       const QString &Adrs, int DLnum)
 {
-    const QString page = pageText(inFname, Adrs);
+    const QString page = SavedOrFetchedPage(inFname, Adrs);
     if (page.isEmpty()) {
         fail(outFname + QStringLiteral("のデータなし。"));
         return;
@@ -194,7 +157,7 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
         if (!Date.isEmpty()) {
             // A fund has one price a day: it stands for open, high, low and close.
             AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({Date, E, E, E, E}));
-            keepClose(DLnum, E);
+            KeepClose(DLnum, E);
             if (++taken == 2) {
                 previousPrice = E;
                 hasPrevious = true;
@@ -208,7 +171,7 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
     // the text table compares the newest price with the entry one below it:
     // the day before goes there, so the change is the fund's own.
     if (hasPrevious)
-        keepClose(DLnumTemp - 1, previousPrice);
+        KeepClose(DLnumTemp - 1, previousPrice);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
 }
 

@@ -22,17 +22,6 @@ namespace {
 // removes.
 bool isLow(QChar c) { return c.unicode() <= 0x20; }
 
-QString trimLow(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isLow(s.at(b)))
-        ++b;
-    while (e > b && isLow(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Number of binary digits after the point in the exact value of `x`; the
 // exact decimal expansion of a double has the same number of decimals.
 int binaryDecimals(double x)
@@ -135,11 +124,29 @@ bool isPlainDecimal(QByteArrayView t)
 
 } // namespace
 
+QString TrimLeft(const QString &s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && isLow(s.at(b)))
+        ++b;
+    return s.mid(b);
+}
+
+QString TrimRight(const QString &s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && isLow(s.at(e - 1)))
+        --e;
+    return s.left(e);
+}
+
+QString Trim(const QString &s) { return TrimRight(TrimLeft(s)); }
+
 QString getNextStr(QString &line)
 {
     const qsizetype p = line.indexOf(QLatin1Char(','));
     if (p < 0) {
-        const QString result = trimLow(line);
+        const QString result = Trim(line);
         line.clear();
         return result;
     }
@@ -147,8 +154,8 @@ QString getNextStr(QString &line)
         line.remove(0, 1);
         return QString();
     }
-    const QString result = trimLow(line.left(p));
-    line = trimLow(line.mid(p + 1));
+    const QString result = Trim(line.left(p));
+    line = Trim(line.mid(p + 1));
     return result;
 }
 
@@ -246,7 +253,7 @@ ShortString sizestr2(float size)
 {
     if (!std::isfinite(size) || size == std::trunc(size))
         return ShortString(Tostr(size));
-    return ShortString(trimLow(TostrN(size, 6, 2)));
+    return ShortString(Trim(TostrN(size, 6, 2)));
 }
 
 namespace {

@@ -13,6 +13,12 @@
 // Fields 1..100 of a split line; index 0 is never used.
 using FieldArray = std::array<ShortString, 101>;
 
+// Blanks and control characters (everything up to U+0020) removed from both
+// ends, from the left only, or from the right only.
+QString Trim(const QString &s);
+QString TrimLeft(const QString &s);
+QString TrimRight(const QString &s);
+
 // Next comma-separated field of `line`, trimmed; `line` loses it.
 QString getNextStr(QString &line);
 // Splits `str` at `CH` into DT[1..]; returns the number of fields (0 to 100).

@@ -18,24 +18,6 @@ namespace {
 
 const QString kFileErrorTitle = QStringLiteral("ファイル・エラー");
 
-QString trimLeftLow(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() <= 0x20)
-        ++i;
-    return s.mid(i);
-}
-
-QString trimRightLow(const QString &s)
-{
-    qsizetype e = s.size();
-    while (e > 0 && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.left(e);
-}
-
-QString trimLow(const QString &s) { return trimRightLow(trimLeftLow(s)); }
-
 // The lines of a list file in the ANSI code page (CR LF or LF), or nothing
 // when the file cannot be opened.
 std::optional<QStringList> readListLines(const QString &path)
@@ -50,7 +32,7 @@ std::optional<QStringList> readListLines(const QString &path)
 // with a digit and its first four characters read 1000 to 9999.
 int listedCode(const QString &line)
 {
-    const QString t = trimLeftLow(line);
+    const QString t = TrimLeft(line);
     if (t.isEmpty() || !t.at(0).isDigit() || t.at(0).unicode() > 0x7F)
         return 0;
     const int code = Toint(ShortString(t.left(4)));
@@ -252,10 +234,10 @@ int ReadTextFileMeigaraList(const QString &Drive, const QString &Fname)
     for (const QString &line : *lines) {
         if (count >= kMaxText)
             break;
-        const int n = ChangeStrToArray(QLatin1Char(','), trimRightLow(line), fields);
+        const int n = ChangeStrToArray(QLatin1Char(','), TrimRight(line), fields);
         ++count;
         const QString name = fields[1].toString();
-        if (trimLow(name).isEmpty())
+        if (Trim(name).isEmpty())
             continue;
         if (n >= 2) {
             meigaraP1[count].name = AnsiStr<12>(fields[1]);
@@ -286,13 +268,13 @@ int ReadUSAFileMeigaraList(const QString &Drive, const QString &Fname)
             break;
         // A line is read as a short string: its first 255 bytes.
         const QString cut = ShortString(line).toString();
-        ChangeStrToArray(QLatin1Char(','), trimRightLow(cut), fields);
-        const QString symbol = trimLow(fields[1].toString());
+        ChangeStrToArray(QLatin1Char(','), TrimRight(cut), fields);
+        const QString symbol = Trim(fields[1].toString());
         if (symbol.isEmpty())
             continue;
         ++count;
         meigaraP1[count].name = AnsiStr<12>(symbol);
-        meigaraP1[count].realname = trimLow(fields[2].toString()).isEmpty()
+        meigaraP1[count].realname = Trim(fields[2].toString()).isEmpty()
             ? AnsiStr<60>(QStringLiteral("銘柄名なし"))
             : AnsiStr<60>(fields[2]);
     }
@@ -307,12 +289,12 @@ bool SearChCode(const ShortString &str, int &No)
         QString codeText = s;
         if (str.length() == 5) {
             market = Toint(ShortString(s.left(1)));
-            codeText = trimLow(s.mid(1, 4));
+            codeText = Trim(s.mid(1, 4));
         } else if (str.length() == 6) {
             market = Toint(ShortString(s.left(2)));
             if (market < 1 || market > 10)
                 market = 0;
-            codeText = trimLow(s.mid(2, 4));
+            codeText = Trim(s.mid(2, 4));
         }
         SelectSijoNo = market;
         if (codeText.size() != 4)
