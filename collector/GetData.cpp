@@ -7,6 +7,7 @@
 #include "Sites.h"
 #include "TavrelIni.h"
 #include "TextGrid.h"
+#include "TextRun.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -773,7 +774,7 @@ void TGetDataForm::DoGetTextDataClick()
         return;
     }
     RunF = true;
-    // The text data run of the checked rows goes here.
+    GetTextData();
     RunF = false;
     const QString sound = QCoreApplication::applicationDirPath() + u8("/音1.wav");
     if (QFileInfo(sound).isFile())

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QSettings>
+#include <QFile>
 
 namespace Sites {
 namespace {
@@ -55,10 +55,23 @@ void load()
     const QString file = configFile();
     if (file.isEmpty())
         return;
-    QSettings ini(file, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("sites"));
-    for (const QString &key : ini.childKeys())
-        fromFile.insert(key, ini.value(key).toString().trimmed());
+    // Read as plain text each time: a settings object would keep an old copy
+    // of a file that changed within the same second.
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    bool inSites = false;
+    for (const QString &raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSites = line.compare(QLatin1String("[sites]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSites || eq <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        fromFile.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
 }
 
 } // namespace

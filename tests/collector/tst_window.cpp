@@ -570,12 +570,16 @@ void TestWindow::textRunPreconditions()
     s.ui.clear();
     QDir().mkpath(s.prefix.onC(QStringLiteral("tavrel/textdata")));
     s.widget<QLineEdit>("TextFolder")->setText(QStringLiteral("c:\\TAVREL\\TextData"));
+    // No row checked: the run reads the text list (missing here) and
+    // fetches nothing.
     s.form->RunF = true;
     s.click("DoGetTextData");
-    QVERIFY(s.ui.shown.isEmpty());
+    QCOMPARE(s.ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(TextFile.lst)。")});
     QVERIFY(!s.form->RunF);
-    // No sound file beside the test program: the warning beep instead.
-    QCOMPARE(s.ui.beeps, 1);
+    // The list message beeps, and with no sound file beside the test
+    // program the warning beep stands in for the completion sound.
+    QCOMPARE(s.ui.beeps, 2);
+    QVERIFY(s.shell.sounds.isEmpty());
     QCOMPARE(s.text("Prompt"), u8("テキストデータ取得 終り"));
     QCOMPARE(s.widget<QLabel>("Prompt")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }

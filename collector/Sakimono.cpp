@@ -1,0 +1,500 @@
+#include "Sakimono.h"
+
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "Sites.h"
+#include "Text.h"
+#include "platform/Ansi.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+// Heading of the day-session columns on Labo225's TOPIX page and on the
+// Trade Master Labo page.
+const QString kDaySessionHeading =
+    QStringLiteral("<td bgcolor=\"#FFCC99\" style=\"text-align: center;\" colspan=\"4\">日中</td>");
+// Investing's volume heading on its futures pages, and the change heading of
+// the crude oil page, which reads differently once a browser has saved it.
+const QString kInvestingVolumeHeading = QStringLiteral("<th data-col-name=\"vol\" class=\"noWrap\">");
+const QString kWtiChangeHeading = QStringLiteral(
+    "data-col-name=\"change\" class=\"noWrap\">前日比%<span sort_default=\"\" class=\"headerSortDefault\"></span></th>");
+const QString kWtiSavedChangeHeading = QStringLiteral(
+    "<th data-col-name=\"change\" class=\"noWrap pointer\">前日比%<span sort_default=\"\" class=\"headerSortDefault\">");
+const QString kCrudeOilPath = QStringLiteral("/commodities/crude-oil-historical-data");
+// Investing's pages are taken through this file, not the default line file.
+const QString kInvestingLineFile = QStringLiteral("c:\\tavrel\\line.txt");
+
+const QString kNikkeiFile = QStringLiteral("日経先物.csv");
+const QString kTopixFile = QStringLiteral("東証先物.csv");
+
+void prompt(const QString &msg, int ms, TColor colour)
+{
+    if (GetDataForm)
+        GetDataForm->ShowPrompt(msg, ms, colour);
+}
+
+void fail(const QString &msg) { prompt(msg, 1000, clRed); }
+
+void showRow(const QString &name, const QString &date)
+{
+    prompt(name + QStringLiteral("  ") + date, 100, clWindowText);
+}
+
+QString textDataDrive() { return Para.TextDataDrive.toString(); }
+
+QString textFolder() { return GetDataForm ? GetDataForm->text(QStringLiteral("TextFolder")) : QString(); }
+
+// Keeps a row's close for the text table. A day count beyond the table of
+// closes, or the one row taken with a count of zero or less, would reach past
+// its ends: such rows are written all the same, only their closes are not kept.
+void keepClose(int index, const QString &close)
+{
+    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
+        getLatestTextData[static_cast<size_t>(index)] = close;
+}
+
+QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
+
+QString twoDigits(qint32 v) { return TostrZero(static_cast<float>(v), 2, 0).toString(); }
+
+// Blanks and control characters at either end, as the date of a file's last
+// row is read.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A page saved by a browser: UTF-8 unless its byte-order mark says otherwise.
+QString readSavedPage(const QString &fname)
+{
+    const auto bytes = Platform::readFile(fname);
+    if (!bytes)
+        throw DataIOError(QString::fromLatin1(kFileOpenError), QStringLiteral("ファイル %1 を開けません").arg(fname));
+    return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
+}
+
+// Investing's page as it arrived in the line file. Its markers and dates are
+// Japanese, so it is read as the UTF-8 it was sent in (a byte-order mark
+// decides if there is one); read through the ANSI code page none of them
+// would ever match. Lines are joined without anything between them.
+QString readInvestingLineFile()
+{
+    return Platform::splitLines(readSavedPage(kInvestingLineFile)).join(QString());
+}
+
+// Labo225 writes dates as 2025/1/15; parts that are missing stay 0, which
+// gives a date no file accepts.
+QString labo225Date(const QString &cell)
+{
+    qint32 year = 0;
+    qint32 month = 0;
+    qint32 day = 0;
+    qsizetype p = cell.indexOf(QLatin1Char('/'));
+    if (p >= 0) {
+        year = Toint(ShortString(cell.left(p))) - 2000;
+        const QString rest = cell.mid(p + 1);
+        p = rest.indexOf(QLatin1Char('/'));
+        if (p >= 0) {
+            month = Toint(ShortString(rest.left(p)));
+            day = Toint(ShortString(rest.mid(p + 1)));
+        }
+    }
+    return twoDigits(year) + twoDigits(month) + twoDigits(day);
+}
+
+// The oldest date the walk goes back to: the file's newest row, less the day
+// count.
+QString countBack(QString date, int days)
+{
+    for (int i = 0; i < days; ++i)
+        DecDate(date);
+    return date;
+}
+
+// Whether a walk over a page ends after the row it just took. A row older
+// than the start date is the last one: it has been written by then, so the
+// file always overlaps what it held before.
+bool walkOver(const QString &rest, bool countDone, const QString &rowDate, const QString &startDate)
+{
+    if (rest.size() < 100 || countDone)
+        return true;
+    if (!GetDataForm || GetDataForm->NowDate.size() != 8)
+        return true;
+    return !rowDate.isEmpty() && CheckEqualDate(AnsiStr<10>(rowDate), AnsiStr<10>(startDate)) == -1;
+}
+
+// Makes sure the futures file exists and gives the date of its newest row.
+// A new file gets the header Tavrel expects of futures, with the extra
+// columns named. A file with no lines starts from today; one with only its
+// header gives "F:DSHL", which is no date, so the walk is not held back by
+// the file at all.
+QString prepareFuturesFile(const QString &fname)
+{
+    const QString path = GetDrive(textDataDrive(), fname);
+    if (!Platform::fileExists(path)) {
+        const QString base = fname.section(QLatin1Char('.'), 0, 0);
+        const QByteArray header = Platform::joinLinesCrLf({base + QLatin1Char(',') + base, QStringLiteral("F:DSHLEKW")});
+        if (!Platform::writeFile(path, header))
+            throw DataIOError(QString::fromLatin1(kFileCreateError),
+                              QStringLiteral("ファイル %1 を作成できません").arg(path));
+    }
+    const auto bytes = Platform::readFile(path);
+    if (!bytes)
+        throw DataIOError(QString::fromLatin1(kFileOpenError), QStringLiteral("ファイル %1 を開けません").arg(path));
+    const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
+    if (lines.isEmpty())
+        return Platform::Clock::today().toString(QStringLiteral("yyMMdd"));
+    return trimBlanks(lines.last().left(6));
+}
+
+// A page saved by a browser is used once; its "com_files" folder (the
+// page's pictures and scripts) goes with it.
+void removeSavedPage(const QString &saved)
+{
+    if (saved.isEmpty())
+        return;
+    if (Platform::fileExists(saved))
+        Platform::removeFile(saved);
+    const QString suffix = QStringLiteral("com.html");
+    const qsizetype p = saved.indexOf(suffix);
+    if (p < 0)
+        return;
+    const QString folder = QString(saved).remove(p, suffix.size()) + QStringLiteral("com_files");
+    if (Platform::folderExists(folder))
+        DeleteDirectory(folder);
+}
+
+// Labo225's Nikkei 225 futures: the day-session open, high, low and close of
+// each date. Rows whose day-session cells are gone (no "<!--日中 -->" left
+// further down) are passed over but still count against the day count.
+void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, QString line, int DLNum)
+{
+    StartDat = countBack(StartDat, DLNum);
+    const qsizetype at = line.indexOf(QStringLiteral("<th rowspan=\"2\">日付</th>"));
+    if (at < 0)
+        return;
+    line = line.mid(at);
+    DLnumTemp = DLNum;
+
+    const QString cellEnd = QStringLiteral("</td>");
+    for (;;) {
+        const QString Date = labo225Date(GetDataStr(QStringLiteral("<th>"), QStringLiteral("</th>"), line));
+        showRow(toFname, Date);
+        if (line.contains(QStringLiteral("<!--日中 -->"))) {
+            const QString S = GetDataStr(QStringLiteral("<td><!--始値 -->"), cellEnd, line);
+            const QString H = GetDataStr(QStringLiteral("<td><!--高値 -->"), cellEnd, line);
+            const QString L = GetDataStr(QStringLiteral("<td><!--安値 -->"), cellEnd, line);
+            const QString E = GetDataStr(QStringLiteral("<td><!--終値 -->"), cellEnd, line);
+            showRow(toFname, Date);
+            AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E}));
+            keepClose(DLNum, E);
+        }
+        // A count of zero or less takes the newest row only.
+        --DLNum;
+        if (walkOver(line, DLNum <= 0, Date, StartDat))
+            break;
+    }
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+// Labo225's TOPIX futures. The text table keeps its own display for this row:
+// no closes are kept and nothing is shown there.
+void AddTopixDataFromLine(const QString &toFname, QString StartDat, QString line, int BeforeNum)
+{
+    StartDat = countBack(StartDat, BeforeNum);
+    // With the day-session table on the page, ten of its rows at most; the
+    // day count only moves the start date back. Without it, only the dates
+    // and the page's end bound the walk.
+    std::optional<int> budget;
+    if (line.contains(kDaySessionHeading))
+        budget = 10;
+
+    const QString cell = QStringLiteral("<td>");
+    const QString cellEnd = QStringLiteral("</td>");
+    for (;;) {
+        const qsizetype before = line.size();
+        const QString Date = labo225Date(GetDataStr(QStringLiteral("<tr><th>"), QStringLiteral("</th>"), line));
+        showRow(toFname, Date);
+        const QString S = GetDataStr(cell, cellEnd, line);
+        const QString H = GetDataStr(cell, cellEnd, line);
+        const QString L = GetDataStr(cell, cellEnd, line);
+        const QString E = GetDataStr(cell, cellEnd, line);
+        showRow(toFname, Date);
+        AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E}));
+        if (budget)
+            --*budget;
+        if (walkOver(line, budget && *budget == 0, Date, StartDat))
+            break;
+        // Without a budget and with a file that holds no date yet, nothing
+        // else ends the walk once the rows are used up: a pass that took
+        // nothing from the page would be repeated forever.
+        if (line.size() == before)
+            break;
+    }
+}
+
+// A value cut up to the next quote and bracket can run over a tag inside its
+// cell; what follows the tag is the value.
+QString investingCell(QString value)
+{
+    const qsizetype p = value.indexOf(QLatin1Char('>'));
+    if (p >= 0)
+        value.remove(0, p + 1);
+    return value;
+}
+
+// Volumes on the scales the futures files have always had: ten times the
+// number shown for the index futures; for crude oil, whose page writes 1.23K
+// or 2.5M, K counts a thousand and M ten thousand.
+QString investingVolume(SakimonoType Kind, const QString &V)
+{
+    float v = ToSingle(V);
+    if (Kind == WTI) {
+        if (V.contains(QLatin1Char('K')))
+            v *= 1000;
+        else if (V.contains(QLatin1Char('M')))
+            v *= 10000;
+    } else {
+        v *= 10;
+    }
+    return sizestr2(v).toString();
+}
+
+void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QString &toFname, QString StartDat,
+                     QString line, int DLNum)
+{
+    StartDat = countBack(StartDat, DLNum);
+    const qsizetype at = line.indexOf(Src);
+    if (at < 0)
+        return;
+    line = line.mid(at);
+    DLnumTemp = DLNum;
+
+    const QString value = QStringLiteral("<td data-real-value=\"");
+    const QString valueEnd = QStringLiteral("\">");
+    for (;;) {
+        // 2025年01月15日
+        const QString cell = GetDataStr(QStringLiteral("class=\"first left bold noWrap\">"), QStringLiteral("</td>"), line);
+        const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
+        if (!Date.isEmpty()) {
+            showRow(toFname, Date);
+            const QString E = GetDataStr(value, QStringLiteral("\" class="), line);
+            const QString S = investingCell(GetDataStr(value, valueEnd, line));
+            const QString H = investingCell(GetDataStr(value, valueEnd, line));
+            const QString L = investingCell(GetDataStr(value, valueEnd, line));
+            const QString V = investingCell(GetDataStr(QStringLiteral("l-value=\""), valueEnd, line));
+            AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E, investingVolume(Kind, V)}));
+            keepClose(DLNum, E);
+        }
+        --DLNum;
+        if (walkOver(line, DLNum <= 0, Date, StartDat))
+            break;
+    }
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+} // namespace
+
+bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoType Kind, const QString &Year,
+                                    int DLNum)
+{
+    Q_UNUSED(Year)
+    QString address;
+    QString fname;
+    switch (Kind) {
+    case Nikkei225:
+        address = Sites::url(QStringLiteral("Labo225"), QStringLiteral("/data/"));
+        fname = kNikkeiFile;
+        break;
+    case Topix:
+        address = Sites::url(QStringLiteral("Labo225"), QStringLiteral("/data/data5/"));
+        fname = kTopixFile;
+        break;
+    case WTI:
+        address = Sites::url(QStringLiteral("Investing"), kCrudeOilPath);
+        fname = QStringLiteral("WTI原油.csv");
+        break;
+    default:
+        return false;
+    }
+    const QString saved = !inFname.isEmpty() && Platform::fileExists(inFname) ? inFname : QString();
+
+    // These pages are extras of the run: whatever goes wrong here, the
+    // futures simply miss this run and the next source goes on.
+    try {
+        QString page = saved.isEmpty() ? FileDownLoad(QString(), address) : readSavedPage(saved);
+        if (page.isEmpty())
+            page = GetPageDataByIdHTTP(saved, address);
+        if (page.isEmpty()) {
+            fail(fname + QStringLiteral("のデータなし(Invest)。"));
+            return false;
+        }
+        const QString startDate = prepareFuturesFile(fname);
+        if (Kind == Nikkei225)
+            AddNikkeiDataFromLine(Arow, fname, startDate, page, DLNum);
+        else if (Kind == Topix)
+            AddTopixDataFromLine(fname, startDate, page, DLNum);
+        removeSavedPage(saved);
+    } catch (const std::exception &) {
+    }
+    return true;
+}
+
+void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QString &toFname,
+                                      const QString &StartDate, const QString &Adrs, int DLNum)
+{
+    QString page;
+    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
+        page = readSavedPage(inFname);
+    } else {
+        page = GetPageDataByHTTPUTF8(Adrs);
+        if (page.isEmpty())
+            page = GetPageDataByIdHTTP(QString(), Adrs);
+    }
+    if (page.isEmpty()) {
+        fail(toFname + QStringLiteral("  not File !"));
+        return;
+    }
+    const qsizetype at = page.indexOf(kDaySessionHeading);
+    if (at < 0) {
+        fail(toFname + QStringLiteral("のデータがありません。"));
+        return;
+    }
+    page = page.mid(at);
+    DLnumTemp = DLNum;
+
+    // A date cell without its parts keeps those of the row before.
+    qint32 year = 0;
+    qint32 month = 0;
+    qint32 day = 0;
+    const QString cellEnd = QStringLiteral("</td>");
+    for (;;) {
+        QString cell = GetDataStr(QStringLiteral("<th>"), QStringLiteral("</th>"), page);
+        qsizetype p = cell.indexOf(QLatin1Char('/'));
+        if (p >= 0) {
+            year = Toint(ShortString(cell.left(p)));
+            cell = cell.mid(p + 1);
+            p = cell.indexOf(QLatin1Char('/'));
+            if (p >= 0) {
+                month = Toint(ShortString(cell.left(p)));
+                day = Toint(ShortString(cell.mid(p + 1)));
+            }
+        }
+        // yy/mm/dd from a four-digit year; anything else is past the table.
+        const QString slashed = Tostr(static_cast<float>(year)).toString().mid(2, 2) + QLatin1Char('/')
+            + twoDigits(month) + QLatin1Char('/') + twoDigits(day);
+        if (slashed.size() != 8)
+            break;
+        const QString Date = slashed.left(2) + slashed.mid(3, 2) + slashed.mid(6, 2);
+        showRow(toFname, Date);
+        const QString S = GetDataStr(QStringLiteral("<td><!--始値 -->"), cellEnd, page);
+        const QString H = GetDataStr(QStringLiteral("<td><!--高値 -->"), cellEnd, page);
+        const QString L = GetDataStr(QStringLiteral("<td><!--安値 -->"), cellEnd, page);
+        const QString E = GetDataStr(QStringLiteral("<td><!--終値 -->"), cellEnd, page);
+        // A session not traded yet shows "-": neither it nor anything older
+        // is taken this time.
+        if (S.isEmpty() || E.isEmpty() || Toint(ShortString(S)) < 1 || Toint(ShortString(E)) < 1)
+            break;
+        AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), joinRow({Date, S, H, L, E}));
+        keepClose(DLNum, E);
+        // A count of zero or less takes the newest row only.
+        --DLNum;
+        if (DLNum <= 0 || page.size() < 100)
+            break;
+        // The first session before today is the last one taken.
+        if (CheckEqualDate(AnsiStr<10>(Date), AnsiStr<10>(StartDate)) == -1)
+            break;
+    }
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+bool DLSakimonoDataFromInvest(int Arow, const QString &inFname, const QString &Drive, SakimonoType Kind,
+                              const QString &Year, int DLNum)
+{
+    // The futures files live in the text data folder, whichever folder the
+    // caller names.
+    Q_UNUSED(Drive)
+    Q_UNUSED(Year)
+    const bool savedExists = !inFname.isEmpty() && Platform::fileExists(inFname);
+    QString given = inFname;
+    QString address;
+    QString fname;
+    QString marker;
+    switch (Kind) {
+    case Nikkei225:
+        address = Sites::url(QStringLiteral("Investing"), QStringLiteral("/indices/japan-225-futures-historical-data"));
+        fname = kNikkeiFile;
+        marker = kInvestingVolumeHeading;
+        if (!savedExists)
+            given.clear();
+        break;
+    case Topix:
+        address = Sites::url(QStringLiteral("Investing"), QStringLiteral("/indices/topix-futures-historical-data"));
+        fname = kTopixFile;
+        marker = kInvestingVolumeHeading;
+        if (!savedExists)
+            given.clear();
+        break;
+    case WTI:
+        fname = QStringLiteral("WTI.csv");
+        if (savedExists) {
+            marker = kWtiSavedChangeHeading;
+        } else {
+            address = Sites::url(QStringLiteral("Investing"), kCrudeOilPath);
+            marker = kWtiChangeHeading;
+        }
+        break;
+    default:
+        return false;
+    }
+
+    // An extra of the run, like the Labo225 pages: a failure, a failed
+    // download included, only means no rows from it this time.
+    try {
+        QString page;
+        if (savedExists) {
+            page = readSavedPage(inFname);
+        } else {
+            generateStream(kInvestingLineFile, address);
+            page = readInvestingLineFile();
+        }
+        if (page.isEmpty())
+            page = GetPageDataByIdHTTP(given, address);
+        if (page.isEmpty()) {
+            fail(fname + QStringLiteral(" Not Data From Invest !"));
+            return false;
+        }
+        const QString newest = prepareFuturesFile(fname);
+        // A saved page may be of any age: its rows are not held back by the
+        // file's newest date.
+        const QString startDate = given.isEmpty() ? newest : QString();
+        AddDataFromLine(Arow, Kind, marker, fname, startDate, page, DLNum);
+    } catch (const std::exception &) {
+    }
+    return true;
+}
+
+namespace Sakimono {
+
+QString tradeMasterLaboAddress()
+{
+    // /時系列データ/日経225ミニ期近/
+    return Sites::url(QStringLiteral("TradeMasterLabo"),
+                      QStringLiteral("/%E6%99%82%E7%B3%BB%E5%88%97%E3%83%87%E3%83%BC%E3%82%BF/"
+                                     "%E6%97%A5%E7%B5%8C225%E3%83%9F%E3%83%8B%E6%9C%9F%E8%BF%91/"));
+}
+
+} // namespace Sakimono

@@ -1,0 +1,168 @@
+#include "TextRun.h"
+
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "Kawase.h"
+#include "Sakimono.h"
+#include "Sites.h"
+#include "Text.h"
+#include "TextSources.h"
+#include "platform/Clock.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kGrid = QStringLiteral("AddTextGrid");
+const QString kVolumeHeader = QStringLiteral(">売買高(株)</th>");
+
+void prompt(const QString &msg, int ms, TColor colour)
+{
+    if (GetDataForm)
+        GetDataForm->ShowPrompt(msg, ms, colour);
+}
+
+QString kabutan(const char *code)
+{
+    return Sites::url(QStringLiteral("Kabutan"), QStringLiteral("/stock/kabuka?code=") + QLatin1String(code));
+}
+
+// A volume as the page shows it, without separators. A whole number is
+// written digit for digit: through a 32-bit float, any volume above
+// 16,777,216 would lose its last digits. Zero, "-" and an empty cell give an
+// empty field.
+QString volumeField(const QString &cell)
+{
+    const float value = ToSingle(cell);
+    if (value == 0)
+        return QString();
+    // The number as the reader takes it: digits, signs and points, blanks
+    // and thousands separators skipped, up to the first other character.
+    QString number;
+    for (const QChar c : Trim(cell)) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
+            || c == QLatin1Char('.'))
+            number += c;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char(','))
+            break;
+    }
+    static const QRegularExpression whole(QStringLiteral("^\\+?0*([1-9][0-9]*)$"));
+    const QRegularExpressionMatch m = whole.match(number);
+    return m.hasMatch() ? m.captured(1) : Tostr(value).toString();
+}
+
+} // namespace
+
+void setMeigaraMenuItem(int no)
+{
+    if (!GetDataForm)
+        return;
+    if (no > 0 && no < 11)
+        GetDataForm->selectRow(kGrid, no);
+    prompt(GetDataForm->cell(kGrid, 1, no), 100, clWindowText);
+}
+
+void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
+                              const QString &Drive, int DLNum)
+{
+    QString page = SavedOrFetchedPage(inFname, Adrs);
+    if (page.isEmpty()) {
+        beep();
+        prompt(outFname + QStringLiteral("のデータなし。"), 1000, clRed);
+        Platform::Clock::block(1000);
+        return;
+    }
+    const qsizetype at = page.indexOf(kVolumeHeader);
+    if (at < 0) {
+        beep();
+        prompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
+        Platform::Clock::block(1000);
+        return;
+    }
+    page = page.mid(at);
+    DLnumTemp = DLNum;
+    for (;;) {
+        // The time element's attribute and closing bracket take 13
+        // characters; the date shown follows as yy/mm/dd.
+        const QString Date = GetDataStr(QStringLiteral("<time datetime="), QStringLiteral("</time>"), page).mid(13, 8);
+        if (Date.size() != 8)
+            break;
+        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        const QString rowDate = Date.mid(0, 2) + Date.mid(3, 2) + Date.mid(6, 2);
+        const QString S = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        const QString H = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        const QString L = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        const QString E = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        GetDataStr(QStringLiteral("\">"), QStringLiteral("</span></td>"), page);
+        GetDataStr(QStringLiteral("\">"), QStringLiteral("</span></td>"), page);
+        const QString D = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        KeepClose(DLNum, E);
+        AddToTextData(Drive, outFname + QStringLiteral(".csv"),
+                      QStringList{rowDate, S, H, L, E, volumeField(D)}.join(QLatin1Char(',')));
+        --DLNum;
+        if (DLNum <= 0)
+            break;
+    }
+    DispTextGrid(getLatestTextData, Arow, DLnumTemp);
+}
+
+void GetTextData()
+{
+    if (!GetDataForm)
+        return;
+    CollectorForm &form = *GetDataForm;
+    Para.MaxTextmeigaraNum = ReadMeigaraList(dtText, form.text(QStringLiteral("HomeFolder")));
+    const QString today = Get4DateForm();
+    const QString NowDate = TostrZero(static_cast<float>(Toint(ShortString(today.mid(0, 4)))), 4, 0).toString()
+        + TostrZero(static_cast<float>(Toint(ShortString(today.mid(5, 2)))), 2, 0).toString()
+        + TostrZero(static_cast<float>(Toint(ShortString(today.mid(8, 2)))), 2, 0).toString();
+    const int DLnum = Toint(ShortString(form.text(QStringLiteral("SakkyuDate"))));
+    const QString textData = Para.TextDataDrive.toString();
+
+    for (int row = 1; row <= 10; ++row) {
+        if (!form.isTextRowChecked(row))
+            continue;
+        setMeigaraMenuItem(row);
+        switch (row) {
+        case 1:
+            GetKabukaDataFromKabutan(1, QString(), QStringLiteral("マザーズ指数"), kabutan("0012"), textData, DLnum);
+            break;
+        case 2:
+            GetSakimonoDataFromToreLabo225(2, QString(), Nikkei225, NowDate.left(4), DLnum);
+            break;
+        case 3:
+            GetSakimonoDataFromToreLabo225(3, QString(), Topix, NowDate.left(4), DLnum);
+            break;
+        case 4:
+            GetKabukaDataFromTradeMasterLabo(4, QString(), QStringLiteral("日経ミニ先物"), NowDate,
+                                             Sakimono::tradeMasterLaboAddress(), DLnum);
+            break;
+        case 5:
+            if (form.UseInvestingF) {
+                GetKawaseDataFromInvesting(5, DLnum);
+            } else {
+                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("USD_JPY"), kabutan("0950"), textData, DLnum);
+                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("EUR_JPY"), kabutan("0951"), textData, DLnum);
+            }
+            GetKawaseDataFromTFX(5);
+            break;
+        case 6:
+            TextSources::nikkeiVolatility(DLnum);
+            break;
+        case 7:
+            TextSources::shanghaiComposite(textData, DLnum);
+            break;
+        case 8:
+            if (form.UseInvestingF)
+                DLSakimonoDataFromInvest(8, QString(), textData, WTI, NowDate.left(4), DLnum);
+            else
+                GetKabukaDataFromKabutan(8, QString(), QStringLiteral("WTI原油"), kabutan("1671"), textData, DLnum);
+            break;
+        default:
+            TextSources::monexFund(row, DLnum);
+            break;
+        }
+    }
+}

@@ -1,0 +1,159 @@
+// The Kabutan daily-price source: which rows of the page land in the text
+// data file, byte for byte, what the text table shows, and the failures.
+#include "DataIO.h"
+#include "FakeForm.h"
+#include "Fixtures.h"
+#include "ScriptedUi.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "Text.h"
+#include "TextRun.h"
+#include "platform/Ansi.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QString kFolder = QStringLiteral("c:\\tavrel\\textdata");
+
+QByteArray file(const QStringList &lines) { return Platform::joinLinesCrLf(lines); }
+
+} // namespace
+
+class TestKabutan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rowsByDayCount_data();
+    void rowsByDayCount();
+    void gridShowsNewestCloseChangeAndRatio();
+    void failures_data();
+    void failures();
+    void unreachableSiteEndsTheRun();
+    void menuItemSelectsAndAnnounces();
+
+private:
+    TestServer m_server;
+};
+
+void TestKabutan::initTestCase()
+{
+    QVERIFY(m_server.isRunning());
+    m_server.serve(QStringLiteral("/kabuka"), fixture(QStringLiteral("kabutan/kabuka-0012.html")));
+    m_server.serve(QStringLiteral("/short"), fixture(QStringLiteral("kabutan/kabuka-short.html")));
+    QByteArray changed = fixture(QStringLiteral("kabutan/kabuka-0012.html"));
+    changed.replace(QString::fromUtf8("売買高(株)").toUtf8(), QString::fromUtf8("出来高").toUtf8());
+    m_server.serve(QStringLiteral("/changed"), changed);
+    m_server.serve(QStringLiteral("/empty"), QByteArray());
+}
+
+void TestKabutan::rowsByDayCount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QStringList>("rows");
+    const QString r15 = QStringLiteral("250115,680.12,690.50,675.00,688.30,123456789");
+    const QString r14 = QStringLiteral("250114,672.00,681.10,670.05,680.12,98765432");
+    const QString r10 = QStringLiteral("250110,675.50,684.00,671.20,682.00,");
+    const QString r09 = QStringLiteral("250109,670.00,676.40,668.80,675.50,");
+    // Volumes above 16,777,216 are written exactly as the page shows them.
+    QTest::newRow("three days; a '-' volume is empty") << "/kabuka" << 3 << QStringList{r10, r14, r15};
+    QTest::newRow("five days; an empty volume is empty")
+        << "/kabuka" << 5
+        << QStringList{QStringLiteral("250108,668.00,672.90,661.00,671.40,15000000"), r09, r10, r14, r15};
+    QTest::newRow("day count 0 takes one row") << "/kabuka" << 0 << QStringList{r15};
+    QTest::newRow("fewer rows than days") << "/short" << 4
+                                          << QStringList{QStringLiteral("250114,157.60,158.10,156.20,156.40,"),
+                                                         QStringLiteral("250115,156.40,157.20,155.90,156.95,")};
+}
+
+void TestKabutan::rowsByDayCount()
+{
+    QFETCH(QString, path);
+    QFETCH(int, days);
+    QFETCH(QStringList, rows);
+    TempPrefix prefix;
+    FakeForm form;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    GetKabukaDataFromKabutan(1, QString(), u8("マザーズ指数"), m_server.url(path), kFolder, days);
+    QStringList expected{u8("マザーズ指数.csv"), QStringLiteral("F:DSHLE")};
+    expected << rows;
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + u8("マザーズ指数.csv"))), file(expected));
+    QVERIFY(ui.shown.isEmpty());
+    QCOMPARE(form.promptTexts().first(), u8("マザーズ指数  25/01/15"));
+    QCOMPARE(form.prompts.first().sleep, 100);
+    QCOMPARE(form.prompts.first().color, clWindowText);
+}
+
+void TestKabutan::gridShowsNewestCloseChangeAndRatio()
+{
+    TempPrefix prefix;
+    FakeForm form;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    GetKabukaDataFromKabutan(1, QString(), u8("マザーズ指数"), m_server.url(QStringLiteral("/kabuka")), kFolder, 3);
+    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 2, 1), QStringLiteral("  688.30"));
+    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 3, 1), QStringLiteral("   8.18"));
+    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 4, 1), QStringLiteral("   1.20"));
+    QCOMPARE(DLnumTemp, 3);
+    QCOMPARE(getLatestTextData[1], QStringLiteral("682.00"));
+}
+
+void TestKabutan::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("page without the volume header")
+        << "/changed" << u8("WTI原油 >売買高(株)</th>のデータエラー。") << QStringList();
+    QTest::newRow("empty page") << "/empty" << u8("WTI原油のデータなし。") << QStringList{u8("データ取得エラー")};
+}
+
+void TestKabutan::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(QStringList, boxes);
+    TempPrefix prefix;
+    FakeForm form;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    form.setCell(QStringLiteral("AddTextGrid"), 2, 8, QStringLiteral("before"));
+    GetKabukaDataFromKabutan(8, QString(), u8("WTI原油"), m_server.url(path), kFolder, 3);
+    QCOMPARE(form.promptTexts(), QStringList{message});
+    QCOMPARE(form.prompts[0].color, clRed);
+    QCOMPARE(form.prompts[0].sleep, 1000);
+    QCOMPARE(ui.texts(), boxes);
+    QCOMPARE(ui.beeps, boxes.size() + 1);
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/textdata/") + u8("WTI原油.csv"))));
+    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 2, 8), QStringLiteral("before"));
+}
+
+void TestKabutan::unreachableSiteEndsTheRun()
+{
+    TempPrefix prefix;
+    FakeForm form;
+    QVERIFY_THROWS_EXCEPTION(DataIOError,
+                             GetKabukaDataFromKabutan(1, QString(), u8("マザーズ指数"),
+                                                      QStringLiteral("http://127.0.0.1:%1/").arg(TestServer::unusedPort()),
+                                                      kFolder, 3));
+}
+
+void TestKabutan::menuItemSelectsAndAnnounces()
+{
+    FakeForm form;
+    form.setCell(QStringLiteral("AddTextGrid"), 1, 6, u8("日経平均ボラティリティー・インデックス"));
+    setMeigaraMenuItem(6);
+    QCOMPARE(form.selected.value(QStringLiteral("AddTextGrid")), 6);
+    QCOMPARE(form.promptTexts(), QStringList{u8("日経平均ボラティリティー・インデックス")});
+    QCOMPARE(form.prompts[0].sleep, 100);
+}
+
+QTEST_GUILESS_MAIN(TestKabutan)
+#include "tst_kabutan.moc"
