@@ -5,6 +5,9 @@
 #include <httplib.h>
 
 #include <map>
+#include <set>
+
+#include <QUrl>
 #include <mutex>
 
 #include <netinet/in.h>
@@ -12,8 +15,17 @@
 #include <unistd.h>
 
 struct TestServer::Counts {
+    struct Page {
+        std::string body;
+        std::string type;
+        int status;
+    };
     mutable std::mutex mutex;
     std::map<std::string, int> byPath;
+    // Pages by request target (path and query, as sent), and the paths that
+    // already have a handler.
+    std::map<std::string, Page> pages;
+    std::set<std::string> handled;
 };
 
 namespace {
@@ -83,16 +95,37 @@ int TestServer::hits(const QString &path) const
     return it == m_counts->byPath.end() ? 0 : it->second;
 }
 
-void TestServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
+void TestServer::serve(const QString &target, const QByteArray &body, const QByteArray &contentType,
                        int status)
 {
-    const std::string p = path.toStdString();
-    const std::string b = body.toStdString();
-    const std::string type = contentType.toStdString();
-    m_server->Get(p, [this, p, b, type, status](const httplib::Request &, httplib::Response &res) {
-        countHit(p);
-        res.status = status;
-        res.set_content(b, type.c_str());
+    const std::string key = target.toStdString();
+    const QString rawPath = target.section(QLatin1Char('?'), 0, 0);
+    // Routes match the decoded path; the page is then looked up by the
+    // target as sent, so one path can carry several queries.
+    const std::string path = QUrl::fromPercentEncoding(rawPath.toUtf8()).toStdString();
+    bool fresh = false;
+    {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        m_counts->pages[key] = {body.toStdString(), contentType.toStdString(), status};
+        fresh = m_counts->handled.insert(path).second;
+    }
+    if (!fresh)
+        return;
+    const std::string rawKey = rawPath.toStdString();
+    m_server->Get(path, [this, rawKey](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        ++m_counts->byPath[req.target];
+        if (req.target != rawKey)
+            ++m_counts->byPath[rawKey];
+        auto it = m_counts->pages.find(req.target);
+        if (it == m_counts->pages.end())
+            it = m_counts->pages.find(rawKey);
+        if (it == m_counts->pages.end()) {
+            res.status = 404;
+            return;
+        }
+        res.status = it->second.status;
+        res.set_content(it->second.body, it->second.type.c_str());
     });
 }
 

@@ -30,8 +30,11 @@ public:
     // The self-signed certificate of an HTTPS server, to be given to libcurl.
     QString caFile() const { return m_certFile; }
 
-    // Serves `body` with `status` at `path` (any query).
-    void serve(const QString &path, const QByteArray &body,
+    // Serves `body` with `status` at `target`: a path ("/a", any query),
+    // or a path with its query ("/a?x=1", that query only); percent-encoded
+    // paths are matched as the client sends them. Serving a target again
+    // replaces its page.
+    void serve(const QString &target, const QByteArray &body,
                const QByteArray &contentType = "text/html", int status = 200);
     // Redirects `path` to `target` with a 302.
     void redirect(const QString &path, const QString &target);
@@ -40,7 +43,8 @@ public:
     // Sends part of a body at `path` and then drops the connection.
     void breakOff(const QString &path, const QByteArray &partialBody);
 
-    // Number of requests that reached `path`.
+    // Number of requests that reached `path` (a served target: the path and
+    // query as sent, or the path alone for any query).
     int hits(const QString &path) const;
 
     // A loopback port on which nothing listens.
