@@ -23,14 +23,6 @@ QString u8(const char *s) { return QString::fromUtf8(s); }
 
 QByteArray crlf(const QStringList &lines) { return Platform::joinLinesCrLf(lines); }
 
-void put(const QString &hostPath, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(hostPath).absolutePath());
-    QFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(hostPath));
-}
-
 const QString kFolder = QStringLiteral("c:\\tavrel\\textdata");
 
 } // namespace

@@ -28,14 +28,6 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-void put(const QString &hostPath, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(hostPath).absolutePath());
-    QFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(hostPath));
-}
-
 // A settings file as Tavrel keeps it: Shift-JIS, CR LF, with keys and
 // sections of its own around ours.
 QByteArray settings(const QStringList &dataLines, const QString &text = QStringLiteral("c:\\data\\text"))

@@ -16,14 +16,6 @@ namespace {
 
 const QString kHome = QStringLiteral("c:\\tavrel");
 
-void put(const QString &hostPath, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(hostPath).absolutePath());
-    QFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(hostPath));
-}
-
 QByteArray sjis(const char *utf8) { return Platform::toAnsi(QString::fromUtf8(utf8)); }
 
 // Entries beyond `count` must be empty in both tables.

@@ -18,14 +18,6 @@ const QString kIni = QStringLiteral("c:\\tavrel\\tavrel.ini");
 const QByteArray kMissing("<missing>");
 const QString kDefault = QStringLiteral("<default>");
 
-void put(const QString &hostPath, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(hostPath).absolutePath());
-    QFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(hostPath));
-}
-
 QStringList entries(const QString &hostFolder)
 {
     return QDir(hostFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

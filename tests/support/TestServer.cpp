@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QUrl>
 #include <mutex>
@@ -26,6 +27,7 @@ struct TestServer::Counts {
     // already have a handler.
     std::map<std::string, Page> pages;
     std::set<std::string> handled;
+    std::vector<std::string> targets;
 };
 
 namespace {
@@ -114,6 +116,7 @@ void TestServer::serve(const QString &target, const QByteArray &body, const QByt
     const std::string rawKey = rawPath.toStdString();
     m_server->Get(path, [this, rawKey](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_counts->mutex);
+        m_counts->targets.push_back(req.target);
         ++m_counts->byPath[req.target];
         if (req.target != rawKey)
             ++m_counts->byPath[rawKey];
@@ -166,6 +169,15 @@ void TestServer::breakOff(const QString &path, const QByteArray &partialBody)
                                      return false;
                                  });
     });
+}
+
+QStringList TestServer::requestedTargets() const
+{
+    std::lock_guard<std::mutex> lock(m_counts->mutex);
+    QStringList list;
+    for (const std::string &t : m_counts->targets)
+        list << QString::fromStdString(t);
+    return list;
 }
 
 int TestServer::unusedPort()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -46,6 +47,9 @@ public:
     // Number of requests that reached `path` (a served target: the path and
     // query as sent, or the path alone for any query).
     int hits(const QString &path) const;
+
+    // Every request target (path and query) received so far, in order.
+    QStringList requestedTargets() const;
 
     // A loopback port on which nothing listens.
     static int unusedPort();
