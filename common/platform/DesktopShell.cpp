@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QProcess>
+#include <QSoundEffect>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -20,6 +21,9 @@ namespace Platform {
 struct DesktopShell::Player {
     QAudioOutput output;
     QMediaPlayer player;
+    // Wave files are played by the sound effect, which needs no decoder
+    // from the system's media framework.
+    QSoundEffect effect;
     Player() { player.setAudioOutput(&output); }
 };
 
@@ -43,9 +47,19 @@ void DesktopShell::playSound(const QString &hostPath)
         m_player = std::make_unique<Player>();
         QObject::connect(&m_player->player, &QMediaPlayer::errorOccurred, &m_player->player,
                          [] { ui().beep(); });
+        QObject::connect(&m_player->effect, &QSoundEffect::statusChanged, &m_player->effect, [this] {
+            if (m_player->effect.status() == QSoundEffect::Error)
+                ui().beep();
+        });
     }
-    m_player->player.setSource(QUrl::fromLocalFile(hostPath));
-    m_player->player.play();
+    const QUrl url = QUrl::fromLocalFile(hostPath);
+    if (hostPath.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        m_player->effect.setSource(url);
+        m_player->effect.play();
+    } else {
+        m_player->player.setSource(url);
+        m_player->player.play();
+    }
 }
 
 void DesktopShell::shutDown()
