@@ -26,8 +26,6 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-QByteArray sjisLines(const QStringList &lines) { return Platform::joinLinesCrLf(lines); }
-
 // Every file of a folder, by name.
 QMap<QString, QByteArray> filesIn(const QString &folder)
 {
