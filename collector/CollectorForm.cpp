@@ -20,3 +20,11 @@ CollectorForm::~CollectorForm()
         DataIO::setTextFolderSource({});
     }
 }
+
+void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
+{
+    if (GetDataForm)
+        GetDataForm->ShowPrompt(msg, SleepTime, MsgColor);
+}
+
+QString FormText(const QString &control) { return GetDataForm ? GetDataForm->text(control) : QString(); }

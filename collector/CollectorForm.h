@@ -48,3 +48,9 @@ public:
 
 // The one window of the program, reached by every collector.
 extern CollectorForm *GetDataForm;
+
+// The prompt line of the window, when there is one (a collector may run
+// without it).
+void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor);
+// The text of a control of the window; empty without a window.
+QString FormText(const QString &control);

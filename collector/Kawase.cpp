@@ -14,27 +14,6 @@
 
 namespace {
 
-QString formText(const QString &control) { return GetDataForm ? GetDataForm->text(control) : QString(); }
-
-void prompt(const QString &msg, int ms, TColor colour)
-{
-    if (GetDataForm)
-        GetDataForm->ShowPrompt(msg, ms, colour);
-}
-
-// Blanks and control characters at either end only: the Exchange's file is
-// plain ASCII, and a full-width space would belong to a field.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 // ---- The Exchange's daily files ----
 
 // Two days before the start box's date, yyyymmdd; nothing when the box does
@@ -111,22 +90,9 @@ constexpr InvestingPair kInvestingPairs[] = {
 // the line file. Fetch errors are not caught: they end the whole run.
 QString investingPage(const QString &inFname, const QString &Adrs)
 {
-    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
-        const auto bytes = Platform::readFile(inFname);
-        if (!bytes)
-            throw DataIOError(QString::fromLatin1(kFileOpenError),
-                              QStringLiteral("ファイル %1 を開けません").arg(inFname));
-        return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
-    }
+    if (!inFname.isEmpty() && Platform::fileExists(inFname))
+        return ReadSavedPage(inFname);
     return FileDownLoad(QString(), Adrs);
-}
-
-// A day count typed beyond the table of closes would reach past its end: the
-// row is written all the same, only its close is not kept.
-void keepClose(int index, const QString &close)
-{
-    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
-        getLatestTextData[static_cast<size_t>(index)] = close;
 }
 
 } // namespace
@@ -136,7 +102,7 @@ void GetKawaseDataFromTFX(int numC)
     // The exchange rates are one source among many in the run: whatever goes
     // wrong here must not stop the others.
     try {
-        const auto first = firstDayOfWalk(formText(QStringLiteral("TextStartDate")));
+        const auto first = firstDayOfWalk(FormText(QStringLiteral("TextStartDate")));
         if (!first)
             return;
         const QString today = Get4DateForm().remove(QLatin1Char('/'));
@@ -154,14 +120,14 @@ void GetKawaseDataFromTFX(int numC)
 
 void DLTextDataFromTFX(const QString &StDate)
 {
-    const QString Temp = GetDrive(formText(QStringLiteral("HomeFolder")), QStringLiteral("fct_temp.csv"));
+    const QString Temp = GetDrive(FormText(QStringLiteral("HomeFolder")), QStringLiteral("fct_temp.csv"));
     // A file left by an earlier day must not pass for this day's.
     Platform::removeFile(Temp);
     // A day without a file (a holiday, or not published yet) gives the
     // Exchange's error page, which has no records: nothing is written.
     if (FileDownLoad(Temp, tfxDailyFileUrl(StDate)).isEmpty())
         return;
-    prompt(Temp + QStringLiteral("  ") + StDate, 100, clWindowText);
+    ShowPrompt(Temp + QStringLiteral("  ") + StDate, 100, clWindowText);
 
     const auto bytes = Platform::readFile(Temp);
     if (!bytes)
@@ -173,7 +139,7 @@ void DLTextDataFromTFX(const QString &StDate)
     // the top is placed last and stays.
     FieldArray f;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const int count = ChangeStrToArray(QLatin1Char(','), trimBlanks(lines.at(i)), f);
+        const int count = ChangeStrToArray(QLatin1Char(','), Trim(lines.at(i)), f);
         if (!isUsableRecord(f, count))
             continue;
         const QString day = f[2].toString().mid(2, 6);
@@ -181,7 +147,7 @@ void DLTextDataFromTFX(const QString &StDate)
         const QString row = QStringList{day, f[7].toString(), f[9].toString(), f[11].toString(), f[13].toString(),
                                         f[18].toString()}
                                 .join(QLatin1Char(','));
-        prompt(Temp + QStringLiteral(" : ") + day, 100, clWindowText);
+        ShowPrompt(Temp + QStringLiteral(" : ") + day, 100, clWindowText);
         AddToTextData(folder, pairFileName(f), row);
     }
     Platform::removeFile(Temp);
@@ -199,7 +165,7 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
 {
     QString page = investingPage(inFname, Adrs);
     if (page.isEmpty()) {
-        prompt(toFname + QStringLiteral("のデータなし。"), 1000, clRed);
+        ShowPrompt(toFname + QStringLiteral("のデータなし。"), 1000, clRed);
         return;
     }
     // The change column's heading closes the table's head; the rows follow.
@@ -218,15 +184,15 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
         if (cell.size() != 11)
             break;
         const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
-        prompt(toFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        ShowPrompt(toFname + QStringLiteral("  ") + Date, 100, clWindowText);
         // The page gives the close first, then open, high and low.
         const QString E = GetDataStr(anyCell, cellEnd, page);
         const QString S = GetDataStr(anyCell, cellEnd, page);
         const QString H = GetDataStr(anyCell, cellEnd, page);
         const QString L = GetDataStr(anyCell, cellEnd, page);
-        AddToTextData(formText(QStringLiteral("TextFolder")), toFname + QStringLiteral(".csv"),
+        AddToTextData(FormText(QStringLiteral("TextFolder")), toFname + QStringLiteral(".csv"),
                       QStringList{Date, S, H, L, E}.join(QLatin1Char(',')));
-        keepClose(DLnum, E);
+        KeepClose(DLnum, E);
         --DLnum;
     } while (DLnum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);

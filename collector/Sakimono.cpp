@@ -34,57 +34,20 @@ const QString kInvestingLineFile = QStringLiteral("c:\\tavrel\\line.txt");
 const QString kNikkeiFile = QStringLiteral("日経先物.csv");
 const QString kTopixFile = QStringLiteral("東証先物.csv");
 
-void prompt(const QString &msg, int ms, TColor colour)
-{
-    if (GetDataForm)
-        GetDataForm->ShowPrompt(msg, ms, colour);
-}
-
-void fail(const QString &msg) { prompt(msg, 1000, clRed); }
+void fail(const QString &msg) { ShowPrompt(msg, 1000, clRed); }
 
 void showRow(const QString &name, const QString &date)
 {
-    prompt(name + QStringLiteral("  ") + date, 100, clWindowText);
+    ShowPrompt(name + QStringLiteral("  ") + date, 100, clWindowText);
 }
 
 QString textDataDrive() { return Para.TextDataDrive.toString(); }
 
-QString textFolder() { return GetDataForm ? GetDataForm->text(QStringLiteral("TextFolder")) : QString(); }
-
-// Keeps a row's close for the text table. A day count beyond the table of
-// closes, or the one row taken with a count of zero or less, would reach past
-// its ends: such rows are written all the same, only their closes are not kept.
-void keepClose(int index, const QString &close)
-{
-    if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
-        getLatestTextData[static_cast<size_t>(index)] = close;
-}
+QString textFolder() { return FormText(QStringLiteral("TextFolder")); }
 
 QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
 
 QString twoDigits(qint32 v) { return TostrZero(static_cast<float>(v), 2, 0).toString(); }
-
-// Blanks and control characters at either end, as the date of a file's last
-// row is read.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
-// A page saved by a browser: UTF-8 unless its byte-order mark says otherwise.
-QString readSavedPage(const QString &fname)
-{
-    const auto bytes = Platform::readFile(fname);
-    if (!bytes)
-        throw DataIOError(QString::fromLatin1(kFileOpenError), QStringLiteral("ファイル %1 を開けません").arg(fname));
-    return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
-}
 
 // Investing's page as it arrived in the line file. Its markers and dates are
 // Japanese, so it is read as the UTF-8 it was sent in (a byte-order mark
@@ -92,7 +55,7 @@ QString readSavedPage(const QString &fname)
 // would ever match. Lines are joined without anything between them.
 QString readInvestingLineFile()
 {
-    return Platform::splitLines(readSavedPage(kInvestingLineFile)).join(QString());
+    return Platform::splitLines(ReadSavedPage(kInvestingLineFile)).join(QString());
 }
 
 // Labo225 writes dates as 2025/1/15; parts that are missing stay 0, which
@@ -157,7 +120,7 @@ QString prepareFuturesFile(const QString &fname)
     const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
     if (lines.isEmpty())
         return Platform::Clock::today().toString(QStringLiteral("yyMMdd"));
-    return trimBlanks(lines.last().left(6));
+    return Trim(lines.last().left(6));
 }
 
 // A page saved by a browser is used once; its "com_files" folder (the
@@ -200,7 +163,7 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, Q
             const QString E = GetDataStr(QStringLiteral("<td><!--終値 -->"), cellEnd, line);
             showRow(toFname, Date);
             AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E}));
-            keepClose(DLNum, E);
+            KeepClose(DLNum, E);
         }
         // A count of zero or less takes the newest row only.
         --DLNum;
@@ -297,7 +260,7 @@ void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QStr
             const QString L = investingCell(GetDataStr(value, valueEnd, line));
             const QString V = investingCell(GetDataStr(QStringLiteral("l-value=\""), valueEnd, line));
             AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E, investingVolume(Kind, V)}));
-            keepClose(DLNum, E);
+            KeepClose(DLNum, E);
         }
         --DLNum;
         if (walkOver(line, DLNum <= 0, Date, StartDat))
@@ -335,7 +298,7 @@ bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoTy
     // These pages are extras of the run: whatever goes wrong here, the
     // futures simply miss this run and the next source goes on.
     try {
-        QString page = saved.isEmpty() ? FileDownLoad(QString(), address) : readSavedPage(saved);
+        QString page = saved.isEmpty() ? FileDownLoad(QString(), address) : ReadSavedPage(saved);
         if (page.isEmpty())
             page = GetPageDataByIdHTTP(saved, address);
         if (page.isEmpty()) {
@@ -358,7 +321,7 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
 {
     QString page;
     if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
-        page = readSavedPage(inFname);
+        page = ReadSavedPage(inFname);
     } else {
         page = GetPageDataByHTTPUTF8(Adrs);
         if (page.isEmpty())
@@ -409,7 +372,7 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
         if (S.isEmpty() || E.isEmpty() || Toint(ShortString(S)) < 1 || Toint(ShortString(E)) < 1)
             break;
         AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), joinRow({Date, S, H, L, E}));
-        keepClose(DLNum, E);
+        KeepClose(DLNum, E);
         // A count of zero or less takes the newest row only.
         --DLNum;
         if (DLNum <= 0 || page.size() < 100)
@@ -466,7 +429,7 @@ bool DLSakimonoDataFromInvest(int Arow, const QString &inFname, const QString &D
     try {
         QString page;
         if (savedExists) {
-            page = readSavedPage(inFname);
+            page = ReadSavedPage(inFname);
         } else {
             generateStream(kInvestingLineFile, address);
             page = readInvestingLineFile();

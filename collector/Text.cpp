@@ -123,15 +123,18 @@ void removeFirst(QString &s, QChar c, int count)
 
 } // namespace
 
+QString ReadSavedPage(const QString &fname)
+{
+    const auto bytes = Platform::readFile(fname);
+    if (!bytes)
+        throw DataIOError(QString::fromLatin1(kFileOpenError), QStringLiteral("ファイル %1 を開けません").arg(fname));
+    return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
+}
+
 QString SavedOrFetchedPage(const QString &inFname, const QString &Adrs)
 {
-    if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
-        const auto bytes = Platform::readFile(inFname);
-        if (!bytes)
-            throw DataIOError(QString::fromLatin1(kFileOpenError),
-                              QStringLiteral("ファイル %1 を開けません").arg(inFname));
-        return Platform::decodeText(*bytes, Platform::TextEncoding::Utf8);
-    }
+    if (!inFname.isEmpty() && Platform::fileExists(inFname))
+        return ReadSavedPage(inFname);
     return GetPageDataByHTTPUTF8(Adrs);
 }
 

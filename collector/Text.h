@@ -14,6 +14,10 @@ extern std::array<QString, 101> getLatestTextData;
 // The day count the current source started with: the newest close's index.
 extern int DLnumTemp;
 
+// A page saved by a browser, read whole: UTF-8 unless its byte-order mark
+// says otherwise. A file that cannot be read throws DataIOError.
+QString ReadSavedPage(const QString &fname);
+
 // The page of a source: the saved copy `inFname` when it is given and
 // exists (UTF-8 unless a byte-order mark says otherwise), else the page at
 // `Adrs` decoded as UTF-8. A failed request is not caught: it ends the run.

@@ -18,12 +18,6 @@ namespace {
 const QString kGrid = QStringLiteral("AddTextGrid");
 const QString kVolumeHeader = QStringLiteral(">売買高(株)</th>");
 
-void prompt(const QString &msg, int ms, TColor colour)
-{
-    if (GetDataForm)
-        GetDataForm->ShowPrompt(msg, ms, colour);
-}
-
 QString kabutan(const char *code)
 {
     return Sites::url(QStringLiteral("Kabutan"), QStringLiteral("/stock/kabuka?code=") + QLatin1String(code));
@@ -61,7 +55,7 @@ void setMeigaraMenuItem(int no)
         return;
     if (no > 0 && no < 11)
         GetDataForm->selectRow(kGrid, no);
-    prompt(GetDataForm->cell(kGrid, 1, no), 100, clWindowText);
+    ShowPrompt(GetDataForm->cell(kGrid, 1, no), 100, clWindowText);
 }
 
 void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
@@ -70,14 +64,14 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
     QString page = SavedOrFetchedPage(inFname, Adrs);
     if (page.isEmpty()) {
         beep();
-        prompt(outFname + QStringLiteral("のデータなし。"), 1000, clRed);
+        ShowPrompt(outFname + QStringLiteral("のデータなし。"), 1000, clRed);
         Platform::Clock::block(1000);
         return;
     }
     const qsizetype at = page.indexOf(kVolumeHeader);
     if (at < 0) {
         beep();
-        prompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
+        ShowPrompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
         Platform::Clock::block(1000);
         return;
     }
@@ -89,7 +83,7 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
         const QString Date = GetDataStr(QStringLiteral("<time datetime="), QStringLiteral("</time>"), page).mid(13, 8);
         if (Date.size() != 8)
             break;
-        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
         const QString rowDate = Date.mid(0, 2) + Date.mid(3, 2) + Date.mid(6, 2);
         const QString S = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
         const QString H = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);

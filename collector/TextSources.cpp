@@ -12,15 +12,9 @@ namespace {
 
 const QString kTextFolder = QStringLiteral("TextFolder");
 
-QString textFolder() { return GetDataForm ? GetDataForm->text(kTextFolder) : QString(); }
+QString textFolder() { return FormText(kTextFolder); }
 
-void prompt(const QString &msg, int ms, TColor colour)
-{
-    if (GetDataForm)
-        GetDataForm->ShowPrompt(msg, ms, colour);
-}
-
-void fail(const QString &msg) { prompt(msg, 1000, clRed); }
+void fail(const QString &msg) { ShowPrompt(msg, 1000, clRed); }
 
 // "2025/01/15..." to "250115"; shorter or other dates give fewer characters.
 QString yymmdd(const QString &slashedDate)
@@ -62,7 +56,7 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
         const QString rowDate = yymmdd(Date);
         if (Date.isEmpty() || rowDate.size() != 6)
             break;
-        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
         const QString S = Trim(next());
         next();
         const QString H = Trim(next());
@@ -105,7 +99,7 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
         const QString Date = GetDataStr(dateCell, cellEnd, page);
         if (Date.size() != 10)
             break;
-        prompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
         const QString S = GetDataStr(numCell, cellEnd, page);
         const QString H = GetDataStr(numCell, cellEnd, page);
         const QString L = GetDataStr(numCell, cellEnd, page);
@@ -129,7 +123,7 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
         return;
     }
     // The page is kept in the line file for a look when a list reads wrong.
-    const QString lineFile = textFolder().left(1) + QStringLiteral(":\\Tavrel\\line.txt");
+    const QString lineFile = DataIO::defaultLineFile();
     if (!Platform::writeFile(lineFile, Platform::toAnsi(page) + "\r\n"))
         throw DataIOError(QString::fromLatin1(kFileCreateError),
                           QStringLiteral("ファイル %1 を作成できません").arg(lineFile));
@@ -137,7 +131,7 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
         fail(outFname + QStringLiteral("のデータエラー。"));
         return;
     }
-    prompt(outFname + QLatin1Char(' '), 100, clWindowText);
+    ShowPrompt(outFname + QLatin1Char(' '), 100, clWindowText);
     DLnumTemp = DLnum;
 
     // The marker only proves the right page arrived; the list is the page's

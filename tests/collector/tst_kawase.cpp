@@ -78,19 +78,7 @@ const QMap<QString, QString> &pages()
 
 QString unreachableBase() { return QStringLiteral("http://127.0.0.1:%1").arg(TestServer::unusedPort()); }
 
-// The bytes a text data file should hold: Shift-JIS, CR LF after every line.
-QByteArray fileBytes(const QStringList &lines)
-{
-    QByteArray b;
-    for (const QString &l : lines)
-        b += Platform::toAnsi(l) + "\r\n";
-    return b;
-}
 
-QStringList withHeader(const QString &fname, const QStringList &rows)
-{
-    return QStringList{fname, QStringLiteral("F:DSHLE")} + rows;
-}
 
 // A prefix with the home folder and both data folders, a window whose text
 // table shows "old" in its price columns, and the settings' data folder.

@@ -92,14 +92,6 @@ const QMap<QString, QByteArray> &pages()
     return p;
 }
 
-// The bytes a text data file should hold: Shift-JIS, CR LF after every line.
-QByteArray fileBytes(const QStringList &lines)
-{
-    QByteArray b;
-    for (const QString &l : lines)
-        b += Platform::toAnsi(l) + "\r\n";
-    return b;
-}
 
 QByteArray futures(const QString &base, const QStringList &rows)
 {

@@ -74,19 +74,7 @@ const QMap<QString, QString> &pages()
 
 QString unreachableUrl() { return QStringLiteral("http://127.0.0.1:%1/p").arg(TestServer::unusedPort()); }
 
-// The bytes a text data file should hold: Shift-JIS, CR LF after every line.
-QByteArray fileBytes(const QStringList &lines)
-{
-    QByteArray b;
-    for (const QString &l : lines)
-        b += Platform::toAnsi(l) + "\r\n";
-    return b;
-}
 
-QStringList withHeader(const QString &fname, const QStringList &rows)
-{
-    return QStringList{fname, QStringLiteral("F:DSHLE")} + rows;
-}
 
 int gridRow(Source s) { return s == Nikkei ? 6 : s == Minkabu ? 7 : 9; }
 

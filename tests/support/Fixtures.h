@@ -1,7 +1,10 @@
 // Reading the hand-made fixture files and the files the code under test wrote.
 #pragma once
 
+#include "platform/Files.h"
+
 #include <QByteArray>
+#include <QStringList>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -32,4 +35,14 @@ inline void put(const QString &hostPath, const QByteArray &bytes)
     QFile f(hostPath);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(hostPath));
+}
+
+// A text file as Tavrel keeps it: Shift-JIS, CR LF after every line.
+inline QByteArray fileBytes(const QStringList &lines) { return Platform::joinLinesCrLf(lines); }
+
+// The lines of a text data file made by a source: its name, the format line,
+// then the rows.
+inline QStringList withHeader(const QString &fname, const QStringList &rows)
+{
+    return QStringList{fname, QStringLiteral("F:DSHLE")} + rows;
 }
