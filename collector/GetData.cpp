@@ -210,6 +210,15 @@ QPushButton *TGetDataForm::button(const char *name, const QString &caption, QWid
     return b;
 }
 
+QPushButton *TGetDataForm::boldButton(const char *name, const QString &caption, QWidget *page)
+{
+    QPushButton *b = button(name, caption, page, QRect(10, 10, 200, 32));
+    QFont bold = b->font();
+    bold.setBold(true);
+    b->setFont(bold);
+    return b;
+}
+
 void TGetDataForm::connectClick(QPushButton *b, void (TGetDataForm::*handler)())
 {
     connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
@@ -239,11 +248,7 @@ void TGetDataForm::buildTopBar()
 
 void TGetDataForm::buildTextTab(QWidget *page)
 {
-    auto *run = button("DoGetTextData", u8("テキストデータを取得"), page, QRect(10, 10, 200, 32));
-    QFont bold = run->font();
-    bold.setBold(true);
-    run->setFont(bold);
-    connectClick(run, &TGetDataForm::DoGetTextDataClick);
+    connectClick(boldButton("DoGetTextData", u8("テキストデータを取得"), page), &TGetDataForm::DoGetTextDataClick);
 
     label(u8("ホームフォルダー"), page, 226, 16, box("HomeFolder", page, QRect(352, 12, 288, 23)));
     button("HomeSanshoBtn", u8("参照"), page, QRect(646, 11, 64, 25));
@@ -268,11 +273,7 @@ void TGetDataForm::buildTextTab(QWidget *page)
 
 void TGetDataForm::buildUsaTab(QWidget *page)
 {
-    auto *run = button("DoGetUsaData", u8("米国株データを取得"), page, QRect(10, 10, 200, 32));
-    QFont bold = run->font();
-    bold.setBold(true);
-    run->setFont(bold);
-    connectClick(run, &TGetDataForm::DoGetUsaDataClick);
+    connectClick(boldButton("DoGetUsaData", u8("米国株データを取得"), page), &TGetDataForm::DoGetUsaDataClick);
 
     label(u8("米国株フォルダー"), page, 226, 16, box("UsaFolder", page, QRect(352, 12, 288, 23)));
     button("UsaSanshoBtn", u8("参照"), page, QRect(646, 11, 64, 25));

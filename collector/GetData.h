@@ -102,6 +102,8 @@ private:
     QLineEdit *box(const char *name, QWidget *page, const QRect &geometry);
     QLabel *label(const QString &text, QWidget *page, int x, int y, QWidget *buddy = nullptr);
     QPushButton *button(const char *name, const QString &caption, QWidget *page, const QRect &geometry);
+    // A page's main run button, in bold at the top left.
+    QPushButton *boldButton(const char *name, const QString &caption, QWidget *page);
 
     QTabWidget *PageControl1 = nullptr;
     QLabel *Prompt = nullptr;
