@@ -4,8 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 out="${1:-build/screenshots}"
-sh tools/build.sh
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (apt-get install xvfb xauth)"; exit 1; }
+sh tools/build.sh xvfb xauth fonts-noto-cjk
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 mkdir -p "$prefix/dosdevices"

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Installs the Debian 12 packages the build and the tests need, when missing.
+# Installs the Debian 12 packages the build and the tests need, when missing,
+# and any further packages named on the command line.
 set -e
 packages="cmake g++ ninja-build pkg-config git openssl ca-certificates
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev
-  fonts-noto-cjk"
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -3,6 +3,7 @@
 # on: "newtest" shows every page, "usa" and "text" choose a run mode).
 set -e
 cd "$(dirname "$0")/.."
-sh tools/build.sh
+# Japanese fonts, so that the window can show its texts.
+sh tools/build.sh fonts-noto-cjk
 sh tools/prefix.sh
 exec build/bin/Harvex "$@"
