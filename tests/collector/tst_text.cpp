@@ -169,8 +169,6 @@ void TestText::fileThatCannotBeCreatedStopsTheRun()
 
 void TestText::fileThatCannotBeReplacedKeepsItsContents()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
     TempPrefix prefix;
     FakeForm form;
     ScriptedUi ui;
@@ -178,9 +176,20 @@ void TestText::fileThatCannotBeReplacedKeepsItsContents()
     const QString file = folder + QStringLiteral("/a.csv");
     const QByteArray old = crlf({"a.csv", "F:DSHLE", "250113,1,1,1,1"});
     put(file, old);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // A folder that takes no new entry: for the superuser only an immutable
+    // folder does that.
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            QSKIP("this file system cannot make a folder immutable");
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
     AddToTextData(kFolder, QStringLiteral("a.csv"), QStringLiteral("250114,9,9,9,9"));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (superuser)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    else
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(hostBytes(file), old);
     QVERIFY(form.prompts.isEmpty());
     QVERIFY(ui.shown.isEmpty());
