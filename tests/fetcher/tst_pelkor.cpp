@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 struct Run {
@@ -57,6 +59,7 @@ private slots:
     void unreachableHost();
     void emptyUtf8PageStillWritesTheFile();
     void outputThatCannotBeWritten();
+    void oldOutputThatCannotBeDeleted();
 
 private:
     TestServer m_server;
@@ -179,6 +182,33 @@ void TestPelkor::outputThatCannotBeWritten()
                                   QStringLiteral("GetPageDataByHTTP")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages, QString::fromUtf8("c:\\out\\takenへのLine出力エラー\n"));
+}
+
+void TestPelkor::oldOutputThatCannotBeDeleted()
+{
+    TempPrefix prefix;
+    const QString old = prefix.onC(QStringLiteral("out/p.txt"));
+    put(old, "old page");
+    // Held by another program on Windows; here the folder refuses to let
+    // it go (as the superuser, only an immutable folder does).
+    const QString folder = prefix.onC(QStringLiteral("out"));
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            QSKIP("this file system cannot make a folder immutable");
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString url = m_server.url(QStringLiteral("/sjis"));
+    const Run r = pelkor(prefix, {url, QStringLiteral("c:\\out\\p.txt"), QStringLiteral("FileDownLoad")});
+    if (superuser)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    else
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.messages, QStringLiteral("Error : Pelkor.exe\r\n") + url
+                             + QStringLiteral("\r\nc:\\out\\p.txt\r\nFileDownLoad\n"));
+    QCOMPARE(hostBytes(old), QByteArray("old page"));
 }
 
 QTEST_GUILESS_MAIN(TestPelkor)
