@@ -100,29 +100,14 @@ struct Desk {
                 form.setCell(kGrid, col, row, QStringLiteral("old"));
     }
 
-    void put(const QString &rel, const QByteArray &bytes)
-    {
-        QFile f(prefix.onC(rel));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
+    void put(const QString &rel, const QByteArray &bytes) const { ::put(prefix.onC(rel), bytes); }
 
     // "folder/name" of every file in the two data folders.
-    QStringList written() const
-    {
-        QStringList files;
-        for (const QString &folder : {kDataDir, kBoxDir})
-            for (const QString &f : QDir(prefix.onC(folder)).entryList(QDir::Files, QDir::Name))
-                files << folder + QLatin1Char('/') + f;
-        return files;
-    }
+    QStringList written() const { return filesBelow(prefix.driveC(), {kDataDir, kBoxDir}); }
 
     QByteArray bytes(const QString &rel) const { return hostBytes(prefix.onC(rel)); }
 
-    QStringList gridCells(int row) const
-    {
-        return {form.cell(kGrid, 2, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row)};
-    }
+    QStringList gridCells(int row) const { return form.textTableRow(row); }
 };
 
 // Checks that exactly `expected` lie in `folder` with those lines.

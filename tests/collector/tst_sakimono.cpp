@@ -163,28 +163,15 @@ struct Desk {
                 form.setCell(kGrid, col, row, QStringLiteral("old"));
     }
 
-    void put(const QString &rel, const QByteArray &bytes) const
-    {
-        QFile f(prefix.onC(rel));
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(rel));
-        f.write(bytes);
-    }
+    void put(const QString &rel, const QByteArray &bytes) const { ::put(prefix.onC(rel), bytes); }
 
     // "folder/name" of every file in the two data folders.
     QStringList written() const
     {
-        QStringList files;
-        for (const QString &folder : {QStringLiteral("tavrel/textdata"), QStringLiteral("tavrel/futures")})
-            for (const QString &f : QDir(prefix.onC(folder)).entryList(QDir::Files, QDir::Name))
-                files << folder + QLatin1Char('/') + f;
-        return files;
+        return filesBelow(prefix.driveC(), {QStringLiteral("tavrel/textdata"), QStringLiteral("tavrel/futures")});
     }
 
-    QStringList gridCells(int row) const
-    {
-        return {form.cell(kGrid, 2, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row)};
-    }
+    QStringList gridCells(int row) const { return form.textTableRow(row); }
 
     // The prompt line as shown: row progress in the window's text colour for
     // 100 ms, anything red for a second marked "red: ".

@@ -2,6 +2,7 @@
 // byte for byte, and the page cutting, date and display helpers beside them.
 #include "DataIO.h"
 #include "FakeForm.h"
+#include "FolderLock.h"
 #include "Fixtures.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -176,20 +175,11 @@ void TestText::fileThatCannotBeReplacedKeepsItsContents()
     const QString file = folder + QStringLiteral("/a.csv");
     const QByteArray old = crlf({"a.csv", "F:DSHLE", "250113,1,1,1,1"});
     put(file, old);
-    // A folder that takes no new entry: for the superuser only an immutable
-    // folder does that.
-    const bool superuser = ::geteuid() == 0;
-    if (superuser) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-            QSKIP("this file system cannot make a folder immutable");
-    } else {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    FolderLock lock(folder);
+    if (!lock.isLocked())
+        QSKIP("this file system cannot lock a folder");
     AddToTextData(kFolder, QStringLiteral("a.csv"), QStringLiteral("250114,9,9,9,9"));
-    if (superuser)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-    else
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    lock.unlock();
     QCOMPARE(hostBytes(file), old);
     QVERIFY(form.prompts.isEmpty());
     QVERIFY(ui.shown.isEmpty());

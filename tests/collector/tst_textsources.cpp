@@ -110,17 +110,10 @@ struct Desk {
     // "folder/name" of every file in the two data folders.
     QStringList written() const
     {
-        QStringList files;
-        for (const QString &folder : {QStringLiteral("tavrel/textdata"), QStringLiteral("tavrel/ssec")})
-            for (const QString &f : QDir(prefix.onC(folder)).entryList(QDir::Files, QDir::Name))
-                files << folder + QLatin1Char('/') + f;
-        return files;
+        return filesBelow(prefix.driveC(), {QStringLiteral("tavrel/textdata"), QStringLiteral("tavrel/ssec")});
     }
 
-    QStringList gridCells(int row) const
-    {
-        return {form.cell(kGrid, 2, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row)};
-    }
+    QStringList gridCells(int row) const { return form.textTableRow(row); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // temporary prefix whose c: is a temporary folder: what lands in the output
 // file, and what the user is told when it cannot.
 #include "Fixtures.h"
+#include "FolderLock.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "platform/Ansi.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -191,20 +190,12 @@ void TestPelkor::oldOutputThatCannotBeDeleted()
     put(old, "old page");
     // Held by another program on Windows; here the folder refuses to let
     // it go (as the superuser, only an immutable folder does).
-    const QString folder = prefix.onC(QStringLiteral("out"));
-    const bool superuser = ::geteuid() == 0;
-    if (superuser) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-            QSKIP("this file system cannot make a folder immutable");
-    } else {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    FolderLock lock(prefix.onC(QStringLiteral("out")));
+    if (!lock.isLocked())
+        QSKIP("this file system cannot lock a folder");
     const QString url = m_server.url(QStringLiteral("/sjis"));
     const Run r = pelkor(prefix, {url, QStringLiteral("c:\\out\\p.txt"), QStringLiteral("FileDownLoad")});
-    if (superuser)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-    else
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    lock.unlock();
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages, QStringLiteral("Error : Pelkor.exe\r\n") + url
                              + QStringLiteral("\r\nc:\\out\\p.txt\r\nFileDownLoad\n"));

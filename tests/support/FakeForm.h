@@ -35,6 +35,13 @@ public:
         prompts.append({msg, SleepTime, MsgColor});
     }
 
+    // Close, change and change ratio shown in row `row` of the text table.
+    QStringList textTableRow(int row) const
+    {
+        const QString grid = QStringLiteral("AddTextGrid");
+        return {cell(grid, 2, row), cell(grid, 3, row), cell(grid, 4, row)};
+    }
+
     // The texts shown on the prompt line, in order.
     QStringList promptTexts() const
     {

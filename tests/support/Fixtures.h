@@ -46,3 +46,13 @@ inline QStringList withHeader(const QString &fname, const QStringList &rows)
 {
     return QStringList{fname, QStringLiteral("F:DSHLE")} + rows;
 }
+
+// "folder/name" of every file in the given folders below `root`, in order.
+inline QStringList filesBelow(const QString &root, const QStringList &folders)
+{
+    QStringList files;
+    for (const QString &folder : folders)
+        for (const QString &f : QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files, QDir::Name))
+            files << folder + QLatin1Char('/') + f;
+    return files;
+}
