@@ -4,6 +4,7 @@
 #include "ChartDef.h"
 #include "Fixtures.h"
 #include "GetData.h"
+#include "ProcessNamespace.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -496,9 +498,11 @@ void TestWindow::oneCompanyCode()
 
 void TestWindow::stopFetcherProcesses()
 {
+    // The command ends every fetcher on the machine, not only these two.
+    REQUIRE_OWN_PROCESSES();
     QTemporaryDir dir;
     const QString fetcher = dir.filePath(QStringLiteral("Pelkor"));
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), fetcher));
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), fetcher));
     QFile::setPermissions(fetcher, QFile::permissions(fetcher) | QFileDevice::ExeOwner);
     QProcess a;
     QProcess b;

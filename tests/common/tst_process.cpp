@@ -1,9 +1,11 @@
 // Finding and ending left-over fetcher processes, with real child processes:
 // copies of a harmless system tool, named the way each case needs, in a
-// temporary folder. Only processes started here can match; when some other
-// process on the machine already matches, the case is skipped rather than
-// ending a process that is not ours.
+// temporary folder. The cases that end fetchers run only where every process
+// they can see is their own (ctest starts this program in a process namespace
+// of its own, through support/own-pids.sh); elsewhere they are skipped rather
+// than ending fetchers that some other program is running.
 #include "DataIO.h"
+#include "ProcessNamespace.h"
 #include "platform/Processes.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,28 +40,6 @@ QString programOf(qint64 pid)
     }
     return QStringLiteral("(not running)");
 }
-
-// Processes that match `name` but were not started by this test.
-QStringList strangersMatching(const QString &name, const QList<qint64> &ours)
-{
-    QStringList found;
-    const auto snapshot = Platform::processSnapshot();
-    if (!snapshot)
-        return found;
-    for (const Platform::ProcessEntry &p : *snapshot) {
-        if (p.pid != QCoreApplication::applicationPid() && !ours.contains(p.pid)
-            && Platform::programMatches(p.program, name))
-            found << QStringLiteral("%1 %2").arg(p.pid).arg(p.program);
-    }
-    return found;
-}
-
-#define SKIP_IF_STRANGERS_MATCH(name, ours)                                                    \
-    do {                                                                                       \
-        const QStringList strangers = strangersMatching(name, ours);                           \
-        if (!strangers.isEmpty())                                                              \
-            QSKIP(qPrintable(QStringLiteral("not ours to end: ") + strangers.join(", ")));     \
-    } while (false)
 
 // Child processes of one case, all ended when the case is over, however it ends.
 class Children
@@ -111,14 +92,6 @@ public:
         return m_processes.back().get();
     }
 
-    QList<qint64> pids() const
-    {
-        QList<qint64> result;
-        for (const auto &p : m_processes)
-            result << p->processId();
-        return result;
-    }
-
 private:
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
@@ -147,6 +120,7 @@ private slots:
     void processesAsMatchingSeesThem();
     void endsEveryFetcherAndNothingElse();
     void callerIsNeverEnded();
+    void leftBehindProcessIsNotOurs();
     void unknownPrivilegeIsRefused();
 };
 
@@ -221,6 +195,7 @@ void TestProcess::processesAsMatchingSeesThem()
     QFETCH(bool, removeWhileRunning);
     QFETCH(QString, program);
     QFETCH(bool, ended);
+    REQUIRE_OWN_PROCESSES();
 
     Children children;
     const QString copy = children.copyOf(tool, fileName);
@@ -237,7 +212,6 @@ void TestProcess::processesAsMatchingSeesThem()
         QCOMPARE(programOf(child->processId()), program);
     }
 
-    SKIP_IF_STRANGERS_MATCH(kFetcher, children.pids());
     QCOMPARE(GetAndStopProcess(kFetcher), ended ? 1 : 0);
     if (ended)
         QVERIFY(endedBySignal(child));
@@ -247,8 +221,8 @@ void TestProcess::processesAsMatchingSeesThem()
 
 void TestProcess::endsEveryFetcherAndNothingElse()
 {
+    REQUIRE_OWN_PROCESSES();
     Children children;
-    SKIP_IF_STRANGERS_MATCH(kFetcher, children.pids());
     QCOMPARE(GetAndStopProcess(kFetcher), 0);
 
     const QString fetcher = children.copyOf(QStringLiteral("sleep"), QStringLiteral("Pelkor"));
@@ -259,7 +233,6 @@ void TestProcess::endsEveryFetcherAndNothingElse()
     QProcess *other = children.start(lowerCase, {kRunSeconds});
     QVERIFY(first && second && other);
 
-    SKIP_IF_STRANGERS_MATCH(kFetcher, children.pids());
     QCOMPARE(GetAndStopProcess(kFetcher), 2);
     QVERIFY(endedBySignal(first));
     QVERIFY(endedBySignal(second));
@@ -272,8 +245,35 @@ void TestProcess::callerIsNeverEnded()
     // to match. Were it not left out, this test would end itself here.
     const QString self = QCoreApplication::applicationFilePath();
     QVERIFY(Platform::programMatches(programOf(QCoreApplication::applicationPid()), self));
-    SKIP_IF_STRANGERS_MATCH(self, {});
+    REQUIRE_OWN_PROCESSES();
     QCOMPARE(GetAndStopProcess(self), 0);
+}
+
+void TestProcess::leftBehindProcessIsNotOurs()
+{
+    // What keeps the cases above from ending other programs' fetchers: a
+    // process that is not below this test counts as someone else's, even in
+    // a namespace of our own. A child's child whose parent has ended has
+    // moved up to the namespace's first process, out of this test's line.
+    REQUIRE_OWN_PROCESSES();
+    Children children;
+    QProcess *child = children.start(QStringLiteral("sleep"), {kRunSeconds});
+    QVERIFY(child);
+    QCOMPARE(ProcessNamespace::strangers(), QString());
+
+    QProcess *parent = children.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep %1 </dev/null >/dev/null 2>&1 & echo $!").arg(kRunSeconds)});
+    QVERIFY(parent);
+    QVERIFY(parent->waitForFinished(5000));
+    bool isNumber = false;
+    const qint64 orphan = parent->readAllStandardOutput().trimmed().toLongLong(&isNumber);
+    QVERIFY(isNumber && orphan > 0);
+    const QString strangers = ProcessNamespace::strangers();
+    Platform::terminateProcess(orphan);
+    // Named by number: it may still be the shell's copy, not yet sleep.
+    QVERIFY2(strangers.contains(QRegularExpression(QStringLiteral("[:,] %1 \\(").arg(orphan))),
+             qPrintable(strangers));
 }
 
 void TestProcess::unknownPrivilegeIsRefused()
