@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <mutex>
 
 DataIOError::DataIOError(const QString &typeName, const QString &message)
@@ -40,34 +41,147 @@ long envSeconds(const char *name, long fallback)
     return ok && v > 0 ? v : fallback;
 }
 
-// Where a response body goes while it arrives.
-struct Sink {
-    QByteArray *memory = nullptr;
-    QFile *file = nullptr;
+// Where a response body goes while it arrives. take() is handed the body
+// as libcurl decodes it, piece by piece; false when the piece cannot be kept.
+class BodySink
+{
+public:
+    virtual ~BodySink() = default;
+    virtual bool take(const char *data, size_t size) = 0;
+};
+
+// UTF-8 that arrives in pieces: a character cut between two pieces waits
+// for the rest, so the text is that of the whole body decoded at once.
+class Utf8Sink : public BodySink
+{
+public:
+    bool take(const char *data, size_t size) override
+    {
+        m_pending.append(data, static_cast<qsizetype>(size));
+        const qsizetype done = completeUtf8(m_pending);
+        if (done > 0) {
+            text += QString::fromUtf8(QByteArrayView(m_pending.constData(), done));
+            m_pending.remove(0, done);
+        }
+        return true;
+    }
+    void finish()
+    {
+        text += QString::fromUtf8(m_pending);
+        m_pending.clear();
+    }
+    QString text;
+
+private:
+    // The bytes up to a sequence that the next piece may complete.
+    static qsizetype completeUtf8(const QByteArray &b)
+    {
+        const qsizetype n = b.size();
+        for (qsizetype k = n - 1; k >= 0 && k >= n - 4; --k) {
+            const uchar c = static_cast<uchar>(b[k]);
+            if ((c & 0xC0) == 0x80)
+                continue; // a continuation byte: its lead lies further back
+            const int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+            return k + length > n ? k : n;
+        }
+        return n;
+    }
+    QByteArray m_pending;
+};
+
+class AnsiSink : public BodySink
+{
+public:
+    bool take(const char *data, size_t size) override
+    {
+        m_decoder.decode(data, static_cast<qsizetype>(size), text);
+        return true;
+    }
+    void finish() { m_decoder.finish(text); }
+    QString text;
+
+private:
+    Platform::AnsiDecoder m_decoder;
+};
+
+// The body goes straight into a file that replaces the old one only when
+// the whole body has arrived.
+class FileSink : public BodySink
+{
+public:
+    explicit FileSink(Platform::ReplacementFile &file)
+        : m_file(file)
+    {
+    }
+    bool take(const char *data, size_t size) override
+    {
+        return m_file.write(data, static_cast<qint64>(size));
+    }
+
+private:
+    Platform::ReplacementFile &m_file;
+};
+
+// The most a page may hold once decoded: a page from a broken or hostile
+// site (or a small compressed answer that unpacks without end) must not
+// take the machine's memory or disk.
+qint64 maxBody()
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable("HARVEX_MAX_BODY").toLongLong(&ok);
+    return ok && v > 0 ? v : qint64(64) * 1024 * 1024;
+}
+
+QString tooLargeText(qint64 limit)
+{
+    return QStringLiteral("ページが大きすぎます（上限 %1 バイト）").arg(limit);
+}
+
+QString unsupportedText(const QString &scheme)
+{
+    return QStringLiteral("対応していないURLです: ") + scheme;
+}
+
+struct Transfer {
+    BodySink *sink = nullptr;
+    CURL *handle = nullptr;
     // An error status ends the request before its body is kept, as a client
     // that reports error statuses as failures does.
     bool refuseErrorStatus = false;
-    CURL *handle = nullptr;
+    qint64 limit = 0;
+    qint64 received = 0;
     bool statusRefused = false;
-    bool writeFailed = false;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+    // An error raised while keeping the body (out of memory) may not cross
+    // libcurl's C frames: it is carried out and raised again after.
+    std::exception_ptr error;
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
-    auto *sink = static_cast<Sink *>(user);
+    auto *t = static_cast<Transfer *>(user);
     const size_t n = size * count;
-    if (sink->refuseErrorStatus) {
+    if (t->refuseErrorStatus) {
         long status = 0;
-        curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) {
-            sink->statusRefused = true;
+            t->statusRefused = true;
             return 0;
         }
     }
-    if (sink->memory)
-        sink->memory->append(data, static_cast<qsizetype>(n));
-    if (sink->file && sink->file->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
-        sink->writeFailed = true;
+    if (t->received + static_cast<qint64>(n) > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->received += static_cast<qint64>(n);
+    try {
+        if (!t->sink->take(data, n)) {
+            t->sinkFailed = true;
+            return 0;
+        }
+    } catch (...) {
+        t->error = std::current_exception();
         return 0;
     }
     return n;
@@ -77,12 +191,39 @@ struct Outcome {
     bool ok = false;
     long status = 0;
     QString error;
+    bool sinkFailed = false;
 };
 
-// One GET on a handle of its own. TLS is verified, redirects are followed and
-// both the connection and the whole transfer have a time limit, so that a
-// fetch never hangs a run or leaves a fetcher process behind.
-Outcome httpGet(const QString &url, Sink &sink)
+// The scheme of `encoded` as libcurl reads it (a bare host counts as
+// http); empty when the address cannot be read at all, which libcurl then
+// reports itself.
+QString schemeOf(const QByteArray &encoded)
+{
+    CURLU *u = curl_url();
+    QString scheme;
+    if (u && curl_url_set(u, CURLUPART_URL, encoded.constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char *part = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
+            scheme = QString::fromLatin1(part).toLower();
+            curl_free(part);
+        }
+    }
+    curl_url_cleanup(u);
+    return scheme;
+}
+
+bool isWebScheme(const QString &scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// One GET on a handle of its own. Only web addresses are fetched, also
+// after a redirect: a page, a list or a caller's command line must not make
+// us read local files or talk other protocols to other ports. TLS is
+// verified, redirects are followed, the connection and the whole transfer
+// have a time limit (so that a fetch never hangs a run or leaves a fetcher
+// process behind), and the decoded body has a size limit.
+Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = false)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -92,17 +233,29 @@ Outcome httpGet(const QString &url, Sink &sink)
         out.error = QStringLiteral("URLが空です");
         return out;
     }
+    // A URL with characters outside ASCII is sent percent-encoded.
+    const QByteArray encoded = QUrl(url).isValid() ? QUrl(url).toEncoded() : url.toUtf8();
+    const QString scheme = schemeOf(encoded);
+    if (!scheme.isEmpty() && !isWebScheme(scheme)) {
+        out.error = unsupportedText(scheme);
+        return out;
+    }
     CURL *h = curl_easy_init();
     if (!h) {
         out.error = QStringLiteral("HTTP client could not be created");
         return out;
     }
-    sink.handle = h;
-    // A URL with characters outside ASCII is sent percent-encoded.
-    const QByteArray encoded = QUrl(url).isValid() ? QUrl(url).toEncoded() : url.toUtf8();
+    Transfer t;
+    t.sink = &sink;
+    t.handle = h;
+    t.refuseErrorStatus = refuseErrorStatus;
+    t.limit = maxBody();
+
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -110,6 +263,8 @@ Outcome httpGet(const QString &url, Sink &sink)
     curl_easy_setopt(h, CURLOPT_TIMEOUT, envSeconds("HARVEX_HTTP_TIMEOUT", 120));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // An announced length beyond the limit ends the request before the body.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray extraCa = qgetenv("HARVEX_CA_BUNDLE");
@@ -121,17 +276,30 @@ Outcome httpGet(const QString &url, Sink &sink)
             curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
+    QString refusedScheme;
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
+        // The address we were sent to; the one asked for was a web address.
+        char *next = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &next) == CURLE_OK && next)
+            refusedScheme = schemeOf(QByteArray(next));
+    }
     curl_easy_cleanup(h);
-    sink.handle = nullptr;
 
+    if (t.error)
+        std::rethrow_exception(t.error);
+    out.sinkFailed = t.sinkFailed;
     if (rc == CURLE_OK) {
         out.ok = true;
-    } else if (sink.statusRefused) {
+    } else if (t.statusRefused) {
         out.error = QStringLiteral("HTTP/1.1 %1").arg(out.status);
+    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        out.error = tooLargeText(t.limit);
+    } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && !refusedScheme.isEmpty() && !isWebScheme(refusedScheme)) {
+        out.error = unsupportedText(refusedScheme);
     } else {
         const QString detail = QString::fromLocal8Bit(errbuf);
         out.error = detail.isEmpty() ? QString::fromLatin1(curl_easy_strerror(rc)) : detail;
@@ -139,13 +307,25 @@ Outcome httpGet(const QString &url, Sink &sink)
     return out;
 }
 
-QByteArray getToMemory(const QString &url, Outcome &outcome)
+// Downloads the raw body into `fname`, which is replaced only by a whole
+// body: a failed download leaves what stood there before.
+Outcome getToFile(const QString &url, const QString &fname, bool refuseErrorStatus = false)
 {
-    QByteArray body;
-    Sink sink;
-    sink.memory = &body;
-    outcome = httpGet(url, sink);
-    return body;
+    Platform::ReplacementFile file(fname);
+    if (!file.open()) {
+        Outcome out;
+        out.sinkFailed = true;
+        return out;
+    }
+    FileSink sink(file);
+    Outcome out = httpGet(url, sink, refuseErrorStatus);
+    if (!out.ok)
+        return out;
+    if (!file.commit()) {
+        out.ok = false;
+        out.sinkFailed = true;
+    }
+    return out;
 }
 
 void showFetchError()
@@ -189,21 +369,27 @@ void setTextFolderSource(std::function<QString()> source) { textFolderSource() =
 
 QString GetPageDataByHTTP(const QString &URL)
 {
-    Outcome outcome;
-    const QByteArray body = getToMemory(URL, outcome);
-    if (!outcome.ok)
+    try {
+        AnsiSink sink;
+        if (!httpGet(URL, sink).ok)
+            return QString();
+        sink.finish();
+        return std::move(sink.text);
+    } catch (const std::exception &) {
+        // This one reports nothing, whatever went wrong.
         return QString();
-    return Platform::fromAnsi(body);
+    }
 }
 
 QString GetPageDataByHTTPUTF8(const QString &URL)
 {
-    Outcome outcome;
-    const QByteArray body = getToMemory(URL, outcome);
+    Utf8Sink sink;
+    const Outcome outcome = httpGet(URL, sink);
     if (!outcome.ok)
         throw DataIOError(QString::fromLatin1(kHttpClientError), outcome.error);
+    sink.finish();
     // A byte-order mark is no part of the page.
-    const QString text = stripUtf8Bom(QString::fromUtf8(body));
+    QString text = stripUtf8Bom(std::move(sink.text));
     if (text.isEmpty())
         showFetchError();
     return text;
@@ -214,17 +400,13 @@ QString FileDownLoad(const QString &Fname, const QString &URL)
     const bool lineFileMode = Fname.isEmpty();
     const QString target = lineFileMode ? DataIO::defaultLineFile() : Fname;
 
-    // The whole body arrives before the file is touched, so a failed download
-    // leaves an existing file as it was.
-    Outcome outcome;
-    const QByteArray body = getToMemory(URL, outcome);
-    if (!outcome.ok || !Platform::writeFile(target, body))
+    if (!getToFile(URL, target).ok)
         return QString();
     if (!lineFileMode)
         return target;
 
     const QString text = readPageFile(target);
-    if (!Platform::writeFile(target, Platform::toAnsi(text) + "\r\n"))
+    if (!Platform::replaceFile(target, Platform::toAnsi(text) + "\r\n"))
         throw DataIOError(QString::fromLatin1(kFileCreateError),
                           QStringLiteral("ファイル %1 を作成できません").arg(target));
     if (text.isEmpty())
@@ -236,38 +418,39 @@ QString GetPageDataByIdHTTP(const QString &Fname, const QString &URL)
 {
     const bool lineFileMode = Fname.isEmpty();
     const QString target = lineFileMode ? DataIO::defaultLineFile() : Fname;
+    const auto cannotCreate = [&target] {
+        return DataIOError(QString::fromLatin1(kFileCreateError),
+                           QStringLiteral("ファイル %1 を作成できません").arg(target));
+    };
     try {
-        QFile file(target.isEmpty() || !Platform::driveExists(target) ? QString()
-                                                                       : Platform::hostPath(target));
-        if (target.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw DataIOError(QString::fromLatin1(kFileCreateError),
-                              QStringLiteral("ファイル %1 を作成できません").arg(target));
-        Sink sink;
-        sink.file = &file;
-        sink.refuseErrorStatus = true;
-        const Outcome outcome = httpGet(URL, sink);
-        file.close();
-        if (sink.writeFailed)
-            throw DataIOError(QString::fromLatin1(kFileCreateError),
-                              QStringLiteral("ファイル %1 に書き込めません").arg(target));
-        if (!outcome.ok)
+        const Outcome outcome = getToFile(URL, target, true);
+        if (outcome.sinkFailed)
+            throw cannotCreate();
+        if (!outcome.ok) {
+            // The file is made anew even when the request fails; it is
+            // empty then, never the part of a body that happened to arrive.
+            if (!Platform::replaceFile(target, QByteArray()))
+                throw cannotCreate();
             return QString();
+        }
         if (!lineFileMode)
             return target;
         return Platform::fromAnsi(Platform::toAnsi(readPageFile(target)));
     } catch (const DataIOError &e) {
         Platform::showMessage(e.display());
         return QString();
+    } catch (const std::bad_alloc &) {
+        Platform::showMessage(QStringLiteral("EOutOfMemory: メモリが足りません"));
+        return QString();
     }
 }
 
 void generateStream(const QString &Fname, const QString &URL)
 {
-    Outcome outcome;
-    const QByteArray body = getToMemory(URL, outcome);
-    if (!outcome.ok)
-        throw DataIOError(QString::fromLatin1(kDownloadError), outcome.error);
-    if (!Platform::writeFile(Fname, body))
+    const Outcome outcome = getToFile(URL, Fname);
+    if (outcome.sinkFailed)
         throw DataIOError(QString::fromLatin1(kFileCreateError),
                           QStringLiteral("ファイル %1 を作成できません").arg(Fname));
+    if (!outcome.ok)
+        throw DataIOError(QString::fromLatin1(kDownloadError), outcome.error);
 }

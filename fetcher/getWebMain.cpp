@@ -6,6 +6,10 @@
 #include "platform/Paths.h"
 #include "platform/Ui.h"
 
+#include <algorithm>
+#include <exception>
+#include <new>
+
 namespace Pelkor {
 namespace {
 
@@ -41,6 +45,34 @@ QString fetch(const Arguments &a)
     return GetPageDataByHTTP(a.URL);
 }
 
+// The page in the ANSI code page, then CR LF, put in place in one step: a
+// caller that finds the file finds the whole page. The text is converted a
+// piece at a time, so a large page is not held a second time as bytes.
+bool writeOutput(const QString &fname, const QString &page)
+{
+    constexpr qsizetype kPiece = 1 << 16;
+    Platform::ReplacementFile file(fname);
+    if (!file.open())
+        return false;
+    for (qsizetype at = 0; at < page.size();) {
+        qsizetype n = std::min(kPiece, page.size() - at);
+        // A character outside the basic plane stays whole.
+        if (at + n < page.size() && page.at(at + n - 1).isHighSurrogate())
+            --n;
+        if (!file.write(Platform::toAnsi(page.mid(at, n))))
+            return false;
+        at += n;
+    }
+    return file.write(QByteArrayLiteral("\r\n")) && file.commit();
+}
+
+QString whatFailed(const std::exception &e)
+{
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("メモリが足りません");
+    return QString::fromLocal8Bit(e.what());
+}
+
 } // namespace
 
 Arguments parseArguments(const QStringList &args)
@@ -69,11 +101,23 @@ void run(const Arguments &a)
     } catch (const DataIOError &) {
         Platform::showMessage(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー"));
         return;
+    } catch (const std::exception &e) {
+        // Out of memory, or anything else the fetch could not handle: told
+        // as the fetch error it is, with what went wrong.
+        Platform::showMessage(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー") + kCrLf
+                              + whatFailed(e));
+        return;
     }
 
     if (savesItsOwnFile(a.UseUtil) && !page.isEmpty() && page == a.Fname)
         return;
-    if (!Platform::writeFile(a.Fname, Platform::toAnsi(page + kCrLf)))
+    bool written = false;
+    try {
+        written = writeOutput(a.Fname, page);
+    } catch (const std::exception &) {
+        written = false;
+    }
+    if (!written)
         Platform::showMessage(a.Fname + QStringLiteral("へのLine出力エラー"));
 }
 

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <exception>
 #include <memory>
+#include <new>
 
 int main(int argc, char *argv[])
 {
@@ -21,7 +23,17 @@ int main(int argc, char *argv[])
 
     Platform::DesktopUi desktop;
     Platform::setUi(&desktop);
-    Pelkor::run(Pelkor::parseArguments(QCoreApplication::arguments().mid(1)));
+    // Whatever goes wrong is told, never left to end the process unseen:
+    // the caller is waiting for the output file.
+    try {
+        Pelkor::run(Pelkor::parseArguments(QCoreApplication::arguments().mid(1)));
+    } catch (const std::exception &e) {
+        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
+        Platform::showMessage(QStringLiteral("Error : Pelkor.exe\r\n")
+                              + (outOfMemory ? QStringLiteral("メモリが足りません") : QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        Platform::showMessage(QStringLiteral("Error : Pelkor.exe"));
+    }
     Platform::setUi(nullptr);
     return 0;
 }

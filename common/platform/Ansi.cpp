@@ -105,6 +105,55 @@ QByteArray toAnsi(const QString &text)
     return out;
 }
 
+namespace {
+
+bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+} // namespace
+
+// The bytes are walked once, as fromAnsi() walks them. Only a run of bytes
+// outside ASCII that may still go on is held back: fromAnsi() converts a run
+// as a whole, and a piece may end in the middle of one.
+void AnsiDecoder::decode(const char *data, qsizetype size, QString &out)
+{
+    m_pending.append(data, size);
+    const auto *d = reinterpret_cast<const uchar *>(m_pending.constData());
+    const qsizetype n = m_pending.size();
+    qsizetype i = m_scanned;
+    while (i < n) {
+        if (d[i] < 0x80) {
+            m_runStart = -1;
+            ++i;
+            continue;
+        }
+        if (m_runStart < 0)
+            m_runStart = i;
+        if (isLeadByte(d[i])) {
+            if (i + 1 >= n)
+                break; // its trail byte is still to come
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    const qsizetype done = m_runStart < 0 ? i : m_runStart;
+    m_scanned = i - done;
+    if (m_runStart >= 0)
+        m_runStart -= done;
+    if (done == 0)
+        return;
+    out += fromAnsi(m_pending.left(done));
+    m_pending.remove(0, done);
+}
+
+void AnsiDecoder::finish(QString &out)
+{
+    out += fromAnsi(m_pending);
+    m_pending.clear();
+    m_scanned = 0;
+    m_runStart = -1;
+}
+
 QString fromAnsi(const QByteArray &bytes)
 {
     const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
@@ -122,8 +171,7 @@ QString fromAnsi(const QByteArray &bytes)
         // byte along, which may itself look like ASCII.
         qsizetype j = i;
         while (j < n && d[j] >= 0x80) {
-            const bool lead = (d[j] >= 0x81 && d[j] <= 0x9F) || (d[j] >= 0xE0 && d[j] <= 0xFC);
-            j += lead && j + 1 < n ? 2 : 1;
+            j += isLeadByte(d[j]) && j + 1 < n ? 2 : 1;
         }
         const QByteArray u = convert("UTF-16LE", bytes.mid(i, j - i), 1, QByteArray("?\0", 2));
         // One byte never gives more than one UTF-16 unit, so the text

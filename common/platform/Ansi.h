@@ -16,6 +16,23 @@ QByteArray toAnsi(const QString &text);
 // CP932 bytes to text; a byte sequence the code page does not define becomes "?".
 QString fromAnsi(const QByteArray &bytes);
 
+// CP932 bytes that arrive in pieces (a page as the network delivers it) to
+// text, without holding the bytes whole: the text is exactly fromAnsi() of
+// all the pieces joined, wherever the pieces were cut.
+class AnsiDecoder
+{
+public:
+    // Appends to `out` the text of every complete character so far.
+    void decode(const char *data, qsizetype size, QString &out);
+    // Appends the rest; the decoder is then ready for new bytes.
+    void finish(QString &out);
+
+private:
+    QByteArray m_pending;
+    qsizetype m_scanned = 0;   // bytes of m_pending already walked
+    qsizetype m_runStart = -1; // where the run still open starts, if any
+};
+
 } // namespace Platform
 
 // A "short string": at most N bytes in the ANSI code page, stored with its

@@ -87,18 +87,63 @@ bool writeFile(const QString &winPath, const QByteArray &bytes)
     return ok && f.error() == QFileDevice::NoError;
 }
 
-bool replaceFile(const QString &winPath, const QByteArray &bytes)
+ReplacementFile::ReplacementFile(const QString &winPath)
+    : m_path(winPath)
 {
-    if (winPath.isEmpty() || !driveExists(winPath))
+}
+
+ReplacementFile::~ReplacementFile() { cancel(); }
+
+bool ReplacementFile::open()
+{
+    if (m_path.isEmpty() || !driveExists(m_path))
         return false;
-    QSaveFile f(hostPath(winPath));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    m_file = std::make_unique<QSaveFile>(hostPath(m_path));
+    // Where no file can be made beside the old one, writing straight into
+    // it would bring back the half files this class exists to prevent.
+    m_file->setDirectWriteFallback(false);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_file.reset();
         return false;
     }
-    return f.commit();
+    m_failed = false;
+    return true;
+}
+
+bool ReplacementFile::write(const char *data, qint64 size)
+{
+    if (!m_file || m_failed)
+        return false;
+    if (size > 0 && m_file->write(data, size) != size)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool ReplacementFile::commit()
+{
+    if (!m_file)
+        return false;
+    if (m_failed) {
+        cancel();
+        return false;
+    }
+    const bool ok = m_file->commit();
+    m_file.reset();
+    return ok;
+}
+
+void ReplacementFile::cancel()
+{
+    if (!m_file)
+        return;
+    m_file->cancelWriting();
+    m_file.reset();
+}
+
+bool replaceFile(const QString &winPath, const QByteArray &bytes)
+{
+    ReplacementFile f(winPath);
+    return f.open() && f.write(bytes) && f.commit();
 }
 
 std::optional<TextEncoding> detectBom(const QByteArray &b)

@@ -7,9 +7,40 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QSaveFile;
+
 namespace Platform {
+
+// A file written beside its place and put there in one step by commit():
+// until then, and when the writing fails or is given up, whatever stood
+// there before stays as it was, and a program killed while writing leaves
+// no half file behind.
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(const QString &winPath);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+    // False on a missing drive or folder, or where no file can be made.
+    bool open();
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Puts the new contents in place; false (nothing replaced) when any
+    // write failed or the move cannot be made.
+    bool commit();
+    // Drops what was written; the old file stays.
+    void cancel();
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    bool m_failed = false;
+};
 
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 

@@ -34,6 +34,24 @@ QString resolveComponent(const QString &dir, const QString &name, bool &stillRes
     return exact;
 }
 
+// The components with "." dropped and ".." taking away the one before it;
+// at the root there is nothing to take away.
+QStringList withinDrive(const QStringList &components)
+{
+    QStringList kept;
+    for (const QString &name : components) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << name;
+    }
+    return kept;
+}
+
 } // namespace
 
 QString winePrefix()
@@ -74,6 +92,7 @@ QString hostPath(const QString &winPath)
         return winPath;
     QString base;
     QString rest;
+    bool onDrive = true;
     if (hasDriveLetter(winPath)) {
         base = driveFolder(winPath.at(0));
         rest = winPath.mid(2);
@@ -84,22 +103,30 @@ QString hostPath(const QString &winPath)
     } else {
         base = QDir::currentPath();
         rest = winPath;
+        onDrive = false;
     }
+    QStringList components;
+    QString component;
+    for (QChar c : rest) {
+        if (!isSeparator(c)) {
+            component += c;
+            continue;
+        }
+        if (!component.isEmpty())
+            components << component;
+        component.clear();
+    }
+    if (!component.isEmpty())
+        components << component;
+    // On a drive, "." and ".." are taken within the Windows path, as Windows
+    // does: ".." at the drive's root stays there, so no path on a drive
+    // reaches outside its folder.
+    if (onDrive)
+        components = withinDrive(components);
     QString result = base;
     bool resolving = QFileInfo(base).isDir();
-    QString component;
-    const auto flush = [&] {
-        if (!component.isEmpty())
-            result = resolveComponent(result, component, resolving);
-        component.clear();
-    };
-    for (QChar c : rest) {
-        if (isSeparator(c))
-            flush();
-        else
-            component += c;
-    }
-    flush();
+    for (const QString &name : std::as_const(components))
+        result = resolveComponent(result, name, resolving);
     return result;
 #endif
 }

@@ -58,6 +58,12 @@ private slots:
     void httpsWithTestCertificate();
     void redirectsAreFollowed();
     void stalledServerTimesOut();
+    void onlyWebAddresses_data();
+    void onlyWebAddresses();
+    void bodiesAreBounded_data();
+    void bodiesAreBounded();
+    void pagesArrivingInPieces_data();
+    void pagesArrivingInPieces();
 
 private:
     TestServer m_server;
@@ -219,13 +225,15 @@ void TestDataIO::idHttpFileMode()
     QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/utf8"))), fname);
     QCOMPARE(hostBytes(host), fixture(QStringLiteral("pages/utf8.html")));
 
-    // A failed request leaves the file created, holding what arrived.
+    // A failed request leaves the file created and empty: never the part
+    // of a body that happened to arrive, which would pass for a page.
     QCOMPARE(GetPageDataByIdHTTP(fname, unreachableUrl()), QString());
     QCOMPARE(hostBytes(host), QByteArray());
+    QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/utf8"))), fname);
     QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/missing"))), QString());
     QCOMPARE(hostBytes(host), QByteArray());
     QCOMPARE(GetPageDataByIdHTTP(fname, m_server.url(QStringLiteral("/broken"))), QString());
-    QCOMPARE(hostBytes(host), QByteArray("<html>first part"));
+    QCOMPARE(hostBytes(host), QByteArray());
     QVERIFY(ui.shown.isEmpty());
 }
 
@@ -299,6 +307,142 @@ void TestDataIO::stalledServerTimesOut()
     QCOMPARE(GetPageDataByHTTP(m_server.url(QStringLiteral("/stall"))), QString());
     QVERIFY_THROWS_EXCEPTION(DataIOError, GetPageDataByHTTPUTF8(m_server.url(QStringLiteral("/stall"))));
     qunsetenv("HARVEX_HTTP_TIMEOUT");
+}
+
+void TestDataIO::onlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    // A file of the test's own stands for any local file a page or a caller
+    // could name.
+    QTest::newRow("local file") << "file://%file" << "file";
+    QTest::newRow("local file, scheme in capitals") << "FILE://%file" << "file";
+    QTest::newRow("gopher to a local port") << "gopher://127.0.0.1:%port/_GET%20/sjis" << "gopher";
+    QTest::newRow("dict") << "dict://127.0.0.1:%port/d:x" << "dict";
+    QTest::newRow("telnet") << "telnet://127.0.0.1:%port" << "telnet";
+    QTest::newRow("ftp") << "ftp://127.0.0.1:%port/x" << "ftp";
+    QTest::newRow("redirect to a local file") << "http://127.0.0.1:%port/to-file" << "file";
+    QTest::newRow("redirect to gopher") << "http://127.0.0.1:%port/to-gopher" << "gopher";
+}
+
+void TestDataIO::onlyWebAddresses()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString secret = prefix.onC(QStringLiteral("secret.txt"));
+    put(secret, "secret contents");
+    m_server.redirect(QStringLiteral("/to-file"), QStringLiteral("file://") + secret);
+    m_server.redirect(QStringLiteral("/to-gopher"), m_server.url(QStringLiteral("/sjis")).replace(0, 4, QStringLiteral("gopher")));
+    url.replace(QStringLiteral("%file"), secret).replace(QStringLiteral("%port"), QString::number(m_server.port()));
+    const int before = m_server.hits(QStringLiteral("/sjis"));
+    const QString because = QStringLiteral("対応していないURLです: ") + reason;
+
+    QCOMPARE(GetPageDataByHTTP(url), QString());
+    try {
+        GetPageDataByHTTPUTF8(url);
+        QFAIL("a refused address was fetched");
+    } catch (const DataIOError &e) {
+        QCOMPARE(e.message(), because);
+    }
+    try {
+        generateStream(QStringLiteral("c:\\g.htm"), url);
+        QFAIL("a refused address was fetched");
+    } catch (const DataIOError &e) {
+        QCOMPARE(e.message(), because);
+    }
+    QCOMPARE(FileDownLoad(QStringLiteral("c:\\f.htm"), url), QString());
+    QCOMPARE(GetPageDataByIdHTTP(QStringLiteral("c:\\i.htm"), url), QString());
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("f.htm"))), QByteArray("<missing>"));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("g.htm"))), QByteArray("<missing>"));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("i.htm"))), QByteArray());
+    QVERIFY(ui.shown.isEmpty());
+    QCOMPARE(m_server.hits(QStringLiteral("/sjis")), before);
+}
+
+void TestDataIO::bodiesAreBounded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("exactly the limit") << "/limit" << true;
+    QTest::newRow("one byte more, length announced") << "/over" << false;
+    QTest::newRow("one byte more, length not announced") << "/over-unannounced" << false;
+    QTest::newRow("small compressed answer unpacking beyond the limit") << "/bomb" << false;
+}
+
+void TestDataIO::bodiesAreBounded()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, fits);
+    constexpr int kLimit = 100000;
+    const QByteArray atLimit(kLimit, 'x');
+    m_server.serve(QStringLiteral("/limit"), atLimit);
+    m_server.serve(QStringLiteral("/over"), atLimit + 'y');
+    m_server.trickle(QStringLiteral("/over-unannounced"), atLimit + 'y', 4096, 0);
+    // zlib's stream of a long run of one byte: a few hundred bytes on the
+    // wire for a hundred times the limit.
+    const QByteArray bomb = qCompress(QByteArray(100 * kLimit, 'x'), 9).mid(4);
+    QVERIFY(bomb.size() < kLimit / 10);
+    m_server.serveEncoded(QStringLiteral("/bomb"), bomb, "deflate");
+
+    TempPrefix prefix;
+    ScriptedUi ui;
+    qputenv("HARVEX_MAX_BODY", QByteArray::number(kLimit));
+    const QString url = m_server.url(path);
+    const QString old = prefix.onC(QStringLiteral("old.htm"));
+    put(old, "old page");
+    if (fits) {
+        QCOMPARE(GetPageDataByHTTP(url).size(), kLimit);
+        QCOMPARE(GetPageDataByHTTPUTF8(url).size(), kLimit);
+        QCOMPARE(FileDownLoad(QStringLiteral("c:\\old.htm"), url), QStringLiteral("c:\\old.htm"));
+        QCOMPARE(hostBytes(old), atLimit);
+    } else {
+        QCOMPARE(GetPageDataByHTTP(url), QString());
+        try {
+            GetPageDataByHTTPUTF8(url);
+            QFAIL("a page beyond the limit was taken");
+        } catch (const DataIOError &e) {
+            QCOMPARE(e.message(), QStringLiteral("ページが大きすぎます（上限 100000 バイト）"));
+        }
+        // A download stopped at the limit leaves the old file as it was.
+        QCOMPARE(FileDownLoad(QStringLiteral("c:\\old.htm"), url), QString());
+        QCOMPARE(hostBytes(old), QByteArray("old page"));
+        QCOMPARE(GetPageDataByIdHTTP(QStringLiteral("c:\\id.htm"), url), QString());
+        QCOMPARE(hostBytes(prefix.onC(QStringLiteral("id.htm"))), QByteArray());
+        QVERIFY_THROWS_EXCEPTION(DataIOError, generateStream(QStringLiteral("c:\\g.htm"), url));
+        QCOMPARE(hostBytes(prefix.onC(QStringLiteral("g.htm"))), QByteArray("<missing>"));
+    }
+    qunsetenv("HARVEX_MAX_BODY");
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::pagesArrivingInPieces_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("one byte at a time") << 1;
+    QTest::newRow("two bytes") << 2;
+    QTest::newRow("three bytes") << 3;
+    QTest::newRow("seven bytes") << 7;
+}
+
+// The page is decoded while it arrives: a character cut between two pieces
+// (a Shift-JIS pair, a UTF-8 sequence, a broken one) gives the same text as
+// the whole body decoded at once.
+void TestDataIO::pagesArrivingInPieces()
+{
+    QFETCH(int, pieceSize);
+    const QByteArray sjis = fixture(QStringLiteral("pages/sjis.html"))
+        + QByteArray("\x82\xa0\x82 lone lead\x82\x0a\xa0\xdf\x85\x40 unassigned \xfd\xfe end\x81");
+    const QByteArray utf8 = fixture(QStringLiteral("pages/utf8-lacking.html"))
+        + QByteArray("cut \xe3\x81 short \xf0\x9f\x98 bad \xc0\x80 \xff end \xe3\x81");
+    const QString sjisPath = QStringLiteral("/pieces-sjis-%1").arg(pieceSize);
+    const QString utf8Path = QStringLiteral("/pieces-utf8-%1").arg(pieceSize);
+    m_server.trickle(sjisPath, sjis, pieceSize, 1);
+    m_server.trickle(utf8Path, utf8, pieceSize, 1);
+    ScriptedUi ui;
+    QCOMPARE(GetPageDataByHTTP(m_server.url(sjisPath)), Platform::fromAnsi(sjis));
+    QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(utf8Path)), QString::fromUtf8(utf8));
 }
 
 QTEST_GUILESS_MAIN(TestDataIO)

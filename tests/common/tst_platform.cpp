@@ -2,6 +2,7 @@
 // text decoding, the clock and the site addresses.
 #include "ScriptedUi.h"
 #include "Sites.h"
+#include "Fixtures.h"
 #include "TempPrefix.h"
 #include "platform/Ansi.h"
 #include "platform/Clock.h"
@@ -25,6 +26,9 @@ private slots:
     void shortStringCutsBytes();
     void pathsResolveWithoutCase();
     void missingDriveHasNoFiles();
+    void pathsStayOnTheirDrive_data();
+    void pathsStayOnTheirDrive();
+    void ansiDecoderInPieces();
     void windowsFormOfHostFolders();
     void folderPart_data();
     void folderPart();
@@ -112,6 +116,60 @@ void TestPlatform::missingDriveHasNoFiles()
     QVERIFY(!QFileInfo::exists(prefix.prefix() + QStringLiteral("/dosdevices/d:")));
     QVERIFY(Platform::makeFolders(QStringLiteral("c:\\a\\b\\c")));
     QVERIFY(QFileInfo(prefix.onC(QStringLiteral("a/b/c"))).isDir());
+}
+
+void TestPlatform::pathsStayOnTheirDrive_data()
+{
+    QTest::addColumn<QString>("winPath");
+    QTest::addColumn<QString>("onDrive"); // the host path below the drive's folder
+    QTest::newRow("climbing past the root") << "c:\\tavrel\\..\\..\\..\\x.txt" << "x.txt";
+    QTest::newRow("back into the drive") << "c:\\tavrel\\..\\..\\x.txt" << "x.txt";
+    QTest::newRow("one level up") << "c:\\tavrel\\textdata\\..\\line.txt" << "Tavrel/line.txt";
+    QTest::newRow("dots stay in place") << "c:\\.\\tavrel\\.\\x.txt" << "Tavrel/x.txt";
+    QTest::newRow("forward slashes") << "c:/tavrel/../../../etc/x" << "etc/x";
+    QTest::newRow("no separator after the drive") << "c:..\\..\\x.txt" << "x.txt";
+    QTest::newRow("rooted without a drive") << "\\..\\..\\x.txt" << "x.txt";
+    QTest::newRow("a folder to be created") << "c:\\..\\..\\new\\deep\\" << "new/deep";
+    QTest::newRow("three dots are a name") << "c:\\...\\x.txt" << ".../x.txt";
+}
+
+// Under Wine ".." at a drive's root stays at the root: a path on a drive
+// never reaches the prefix or the rest of the host's files.
+void TestPlatform::pathsStayOnTheirDrive()
+{
+    QFETCH(QString, winPath);
+    QFETCH(QString, onDrive);
+    TempPrefix prefix;
+    QDir().mkpath(prefix.onC(QStringLiteral("Tavrel/TextData")));
+    const QString c = prefix.prefix() + QStringLiteral("/dosdevices/c:/");
+    QCOMPARE(Platform::hostPath(winPath), c + onDrive);
+    if (winPath.endsWith(QLatin1Char('\\'))) {
+        QVERIFY(Platform::makeFolders(winPath));
+        QVERIFY(QFileInfo(prefix.onC(onDrive)).isDir());
+    } else {
+        QVERIFY(Platform::makeFolders(Platform::folderPart(winPath)));
+        QVERIFY(Platform::writeFile(winPath, "x"));
+        QCOMPARE(hostBytes(prefix.onC(onDrive)), QByteArray("x"));
+    }
+    // Nothing appeared beside the drive's folder.
+    QCOMPARE(QDir(prefix.prefix()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("dosdevices"), QStringLiteral("drive_c")}));
+}
+
+// A page arrives in pieces cut anywhere; the text is that of the whole.
+void TestPlatform::ansiDecoderInPieces()
+{
+    const QByteArray bytes = Platform::toAnsi(QString::fromUtf8("日経平均 ３８，７５０円 ｼﾞｬｽ 表示 \\ "))
+        + QByteArray("\x82\xa0\x82 lone\x82\x0a\xa0\xdf\x85\x40 x \xfd\xfe \x81\x81\x81") + QByteArray(300, '\x82');
+    const QString whole = Platform::fromAnsi(bytes);
+    for (int piece = 1; piece <= 7; ++piece) {
+        Platform::AnsiDecoder decoder;
+        QString text;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            decoder.decode(bytes.constData() + at, std::min<qsizetype>(piece, bytes.size() - at), text);
+        decoder.finish(text);
+        QVERIFY2(text == whole, qPrintable(QStringLiteral("pieces of %1 bytes").arg(piece)));
+    }
 }
 
 void TestPlatform::windowsFormOfHostFolders()

@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -60,6 +62,8 @@ TestServer::TestServer(Scheme scheme)
         m_server = std::make_unique<httplib::Server>();
     }
     m_server->set_keep_alive_max_count(1);
+    // Pieces of a trickled body leave one by one, not gathered by the kernel.
+    m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         m_port = 0;
@@ -168,6 +172,41 @@ void TestServer::breakOff(const QString &path, const QByteArray &partialBody)
                                      }
                                      return false;
                                  });
+    });
+}
+
+void TestServer::trickle(const QString &path, const QByteArray &body, int pieceSize, int pauseMs)
+{
+    const std::string p = path.toStdString();
+    const auto b = std::make_shared<std::string>(body.toStdString());
+    const size_t piece = static_cast<size_t>(std::max(1, pieceSize));
+    m_server->Get(p, [this, p, b, piece, pauseMs](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        // A type the server does not compress: compression would gather the
+        // pieces into one.
+        res.set_chunked_content_provider("application/octet-stream", [b, piece, pauseMs](size_t offset, httplib::DataSink &sink) {
+            if (offset >= b->size()) {
+                sink.done();
+                return true;
+            }
+            const size_t n = std::min(piece, b->size() - offset);
+            if (!sink.write(b->data() + offset, n))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            return true;
+        });
+    });
+}
+
+void TestServer::serveEncoded(const QString &path, const QByteArray &body, const QByteArray &encoding)
+{
+    const std::string p = path.toStdString();
+    const std::string b = body.toStdString();
+    const std::string e = encoding.toStdString();
+    m_server->Get(p, [this, p, b, e](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        res.set_header("Content-Encoding", e);
+        res.set_content(b, "text/html");
     });
 }
 

@@ -43,6 +43,12 @@ public:
     void stall(const QString &path, int seconds);
     // Sends part of a body at `path` and then drops the connection.
     void breakOff(const QString &path, const QByteArray &partialBody);
+    // Sends `body` at `path` in pieces of `pieceSize` bytes with a pause of
+    // `pauseMs` after each, without announcing its length.
+    void trickle(const QString &path, const QByteArray &body, int pieceSize, int pauseMs);
+    // Sends `body` at `path` with a Content-Encoding header, as a server
+    // that compresses does (`body` is already encoded).
+    void serveEncoded(const QString &path, const QByteArray &body, const QByteArray &encoding);
 
     // Number of requests that reached `path` (a served target: the path and
     // query as sent, or the path alone for any query).
