@@ -8,6 +8,8 @@
 #include "platform/Ansi.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -19,14 +21,22 @@ struct Run {
     QString messages;
 };
 
-Run pelkor(const TempPrefix &prefix, const QStringList &args)
+QProcessEnvironment pelkorEnvironment(const TempPrefix &prefix)
 {
-    QProcess p;
     QProcessEnvironment env = prefix.environment();
     env.insert(QStringLiteral("HARVEX_DIALOGS"), QStringLiteral("stderr"));
     env.insert(QStringLiteral("HARVEX_HTTP_TIMEOUT"), QStringLiteral("10"));
+    return env;
+}
+
+// Runs Pelkor to its end; `program` and `lead` let a shell start it with a
+// limit of its own.
+Run pelkor(const TempPrefix &prefix, const QStringList &args, const QProcessEnvironment &env,
+           const QString &program = QStringLiteral(PELKOR_PATH), const QStringList &lead = {})
+{
+    QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PELKOR_PATH), args);
+    p.start(program, lead + args);
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -36,6 +46,28 @@ Run pelkor(const TempPrefix &prefix, const QStringList &args)
     r.messages = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+Run pelkor(const TempPrefix &prefix, const QStringList &args)
+{
+    return pelkor(prefix, args, pelkorEnvironment(prefix));
+}
+
+// Every entry below `root`, as "folder/name".
+QStringList entriesBelow(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+const QStringList kMethods{QStringLiteral("GetPageDataByHTTP"), QStringLiteral("GetPageDataByHTTPUTF8"),
+                           QStringLiteral("GetPageDataByIdHTTP"), QStringLiteral("FileDownLoad")};
+
+bool writesText(const QString &method) { return method.startsWith(QLatin1String("GetPageDataByHTTP")); }
 
 QString unreachableUrl()
 {
@@ -59,6 +91,15 @@ private slots:
     void emptyUtf8PageStillWritesTheFile();
     void outputThatCannotBeWritten();
     void oldOutputThatCannotBeDeleted();
+    void onlyWebAddresses_data();
+    void onlyWebAddresses();
+    void pageBeyondTheLimit_data();
+    void pageBeyondTheLimit();
+    void outOfMemoryIsTold();
+    void outputStaysOnItsDrive();
+    void killedWhileFetchingLeavesNoHalfFile_data();
+    void killedWhileFetchingLeavesNoHalfFile();
+    void displayThatIsNotThere();
 
 private:
     TestServer m_server;
@@ -200,6 +241,169 @@ void TestPelkor::oldOutputThatCannotBeDeleted()
     QCOMPARE(r.messages, QStringLiteral("Error : Pelkor.exe\r\n") + url
                              + QStringLiteral("\r\nc:\\out\\p.txt\r\nFileDownLoad\n"));
     QCOMPARE(hostBytes(old), QByteArray("old page"));
+}
+
+void TestPelkor::onlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("method");
+    for (const QString &m : kMethods)
+        QTest::newRow(qPrintable(m)) << m;
+}
+
+// A local file named on the command line is never copied into the output.
+void TestPelkor::onlyWebAddresses()
+{
+    QFETCH(QString, method);
+    TempPrefix prefix;
+    const QString secret = prefix.onC(QStringLiteral("secret.txt"));
+    put(secret, "secret contents");
+    const Run r = pelkor(prefix, {QStringLiteral("file://") + secret, QStringLiteral("c:\\out\\p.txt"), method});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray out = hostBytes(prefix.onC(QStringLiteral("out/p.txt")));
+    if (method == QLatin1String("GetPageDataByHTTPUTF8")) {
+        QCOMPARE(r.messages, method + QStringLiteral("での指定 URLページデータの取得エラー\n"));
+        QCOMPARE(out, QByteArray("<missing>"));
+    } else {
+        QCOMPARE(r.messages, QString());
+        QCOMPARE(out, QByteArray("\r\n"));
+    }
+}
+
+void TestPelkor::pageBeyondTheLimit_data() { onlyWebAddresses_data(); }
+
+void TestPelkor::pageBeyondTheLimit()
+{
+    QFETCH(QString, method);
+    TempPrefix prefix;
+    m_server.serve(QStringLiteral("/large"), QByteArray(2000, 'x'));
+    QProcessEnvironment env = pelkorEnvironment(prefix);
+    env.insert(QStringLiteral("HARVEX_MAX_BODY"), QStringLiteral("1000"));
+    const Run r = pelkor(prefix, {m_server.url(QStringLiteral("/large")), QStringLiteral("c:\\out\\p.txt"), method}, env);
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray out = hostBytes(prefix.onC(QStringLiteral("out/p.txt")));
+    if (method == QLatin1String("GetPageDataByHTTPUTF8"))
+        QCOMPARE(out, QByteArray("<missing>"));
+    else
+        QCOMPARE(out, QByteArray("\r\n"));
+
+    env.insert(QStringLiteral("HARVEX_MAX_BODY"), QStringLiteral("2000"));
+    QCOMPARE(pelkor(prefix, {m_server.url(QStringLiteral("/large")), QStringLiteral("c:\\out\\p.txt"), method}, env)
+                 .exitCode,
+             0);
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("out/p.txt"))),
+             QByteArray(2000, 'x') + (writesText(method) ? QByteArray("\r\n") : QByteArray()));
+}
+
+// With less memory than a page needs, Pelkor says so and ends; it does not
+// abort without a word.
+void TestPelkor::outOfMemoryIsTold()
+{
+    TempPrefix prefix;
+    QProcessEnvironment env = pelkorEnvironment(prefix);
+    // Its address space once started, read while it waits for a page.
+    m_server.stall(QStringLiteral("/wait"), 3);
+    QProcess waiting;
+    waiting.setProcessEnvironment(env);
+    waiting.start(QStringLiteral(PELKOR_PATH), {m_server.url(QStringLiteral("/wait")), QStringLiteral("c:\\w.txt")});
+    QVERIFY(waiting.waitForStarted());
+    QTest::qWait(1000);
+    qint64 sizeKb = 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(waiting.processId()));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                sizeKb = line.mid(7).trimmed().split(' ').first().toLongLong();
+    }
+    waiting.kill();
+    waiting.waitForFinished();
+    if (sizeKb == 0)
+        QSKIP("the size of a process cannot be read here");
+
+    // A page of 64 MiB needs 128 MiB as text; 48 MiB more than it started
+    // with cannot hold it.
+    const QByteArray page(64 * 1024 * 1024, 'x');
+    m_server.serve(QStringLiteral("/huge"), page, "application/octet-stream");
+    env.insert(QStringLiteral("HARVEX_MAX_BODY"), QString::number(2 * page.size()));
+    const QString limit = QString::number(sizeKb + 48 * 1024);
+    const Run r = pelkor(prefix, {m_server.url(QStringLiteral("/huge")), QStringLiteral("c:\\out\\p.txt"),
+                                  QStringLiteral("GetPageDataByHTTPUTF8")},
+                         env, QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("ulimit -v ") + limit + QStringLiteral(" && exec \"$0\" \"$@\""),
+                          QStringLiteral(PELKOR_PATH)});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.messages, QStringLiteral("GetPageDataByHTTPUTF8での指定 URLページデータの取得エラー\r\nメモリが足りません\n"));
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("out/p.txt"))), QByteArray("<missing>"));
+}
+
+void TestPelkor::outputStaysOnItsDrive()
+{
+    TempPrefix prefix;
+    const Run r = pelkor(prefix, {m_server.url(QStringLiteral("/sjis")),
+                                  QStringLiteral("c:\\tavrel\\..\\..\\..\\up\\x.txt"), QStringLiteral("FileDownLoad")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.messages, QString());
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("up/x.txt"))), fixture(QStringLiteral("pages/sjis.html")));
+    QCOMPARE(QDir(prefix.prefix()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("dosdevices"), QStringLiteral("drive_c")}));
+}
+
+void TestPelkor::killedWhileFetchingLeavesNoHalfFile_data() { onlyWebAddresses_data(); }
+
+// Ending a stuck Pelkor from outside is how its callers deal with it: the
+// output it leaves is then the whole page or nothing, never a part that
+// looks like a page.
+void TestPelkor::killedWhileFetchingLeavesNoHalfFile()
+{
+    QFETCH(QString, method);
+    QByteArray page;
+    for (int i = 0; page.size() < 4 * 1024 * 1024; ++i)
+        page += "<tr><td>" + QByteArray::number(i) + "</td><td>1,234.5</td></tr>\r\n";
+    m_server.trickle(QStringLiteral("/slow"), page, 256 * 1024, 20);
+    const QByteArray whole = writesText(method) ? page + "\r\n" : page;
+    const QString url = m_server.url(QStringLiteral("/slow"));
+    int absent = 0;
+    for (int delay : {30, 80, 130, 180, 230, 280, 330, 380, 600, 1500}) {
+        TempPrefix prefix;
+        put(prefix.onC(QStringLiteral("out/p.txt")), "old page");
+        QProcess p;
+        p.setProcessEnvironment(pelkorEnvironment(prefix));
+        p.start(QStringLiteral(PELKOR_PATH), {url, QStringLiteral("c:\\out\\p.txt"), method});
+        QVERIFY(p.waitForStarted());
+        p.waitForFinished(delay);
+        p.kill();
+        p.waitForFinished();
+        const QByteArray out = hostBytes(prefix.onC(QStringLiteral("out/p.txt")));
+        // Killed before it began, the old file is still there.
+        if (out == "<missing>")
+            ++absent;
+        else if (out != whole && out != "old page")
+            QFAIL(qPrintable(QStringLiteral("killed after %1 ms, the output holds %2 bytes").arg(delay).arg(out.size())));
+        // Nor is anything else left beside it.
+        const QStringList left = entriesBelow(prefix.onC(QStringLiteral("out")));
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("p.txt")}, qPrintable(left.join(' ')));
+    }
+    // Some kills came in the middle of the page.
+    QVERIFY(absent > 0);
+}
+
+// DISPLAY names an X server that is not there (it has gone, or never was):
+// nobody can see a box, so the text goes to standard error as without a
+// display, and the run goes on.
+void TestPelkor::displayThatIsNotThere()
+{
+    int n = 917;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        ++n;
+    TempPrefix prefix;
+    QProcessEnvironment env = prefix.environment();
+    env.remove(QStringLiteral("HARVEX_DIALOGS"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+    const Run r = pelkor(prefix, {unreachableUrl(), QStringLiteral("c:\\out\\p.txt"), QStringLiteral("GetPageDataByHTTPUTF8")},
+                         env);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.messages, QStringLiteral("GetPageDataByHTTPUTF8での指定 URLページデータの取得エラー\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPelkor)
