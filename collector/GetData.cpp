@@ -27,6 +27,7 @@
 #include <QTabWidget>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -756,6 +757,8 @@ void TGetDataForm::guarded(const std::function<void()> &command)
         command();
     } catch (const DataIOError &e) {
         Platform::showMessage(e.display());
+    } catch (const std::bad_alloc &) {
+        Platform::showMessage(u8("メモリが足りません。"));
     } catch (const std::exception &e) {
         Platform::showMessage(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -670,7 +670,13 @@ void TestWindow::startupWithoutStockList()
 void TestWindow::escapingErrorIsShown()
 {
     struct FailingShell : RecordingShell {
-        void openUrl(const QString &) override { throw std::runtime_error("ブラウザを開けません"); }
+        bool outOfMemory = false;
+        void openUrl(const QString &) override
+        {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("ブラウザを開けません");
+        }
     };
     Session s;
     put(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")), settings({}));
@@ -679,7 +685,9 @@ void TestWindow::escapingErrorIsShown()
     auto *jump = s.widget<QComboBox>("HPJampList");
     jump->setCurrentIndex(0);
     emit jump->activated(0);
-    QCOMPARE(s.ui.texts(), QStringList{u8("ブラウザを開けません")});
+    failing.outOfMemory = true;
+    emit jump->activated(0);
+    QCOMPARE(s.ui.texts(), (QStringList{u8("ブラウザを開けません"), u8("メモリが足りません。")}));
     // The window goes on working.
     s.click("CheckAllBtn");
     QVERIFY(s.form->isTextRowChecked(10));
