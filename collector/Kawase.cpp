@@ -135,6 +135,8 @@ void DLTextDataFromTFX(const QString &StDate)
                           QStringLiteral("ファイル %1 を開けません").arg(Temp));
     const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
     const QString folder = Para.TextDataDrive.toString();
+    // One day's file feeds a dozen pair files: each is read and written once.
+    TextDataBatch batch;
     // Bottom up: of two records for the same pair and day, the one nearer
     // the top is placed last and stays.
     FieldArray f;
@@ -144,9 +146,8 @@ void DLTextDataFromTFX(const QString &StDate)
             continue;
         const QString day = f[2].toString().mid(2, 6);
         // Open, high, low, close and the volume column.
-        const QString row = QStringList{day, f[7].toString(), f[9].toString(), f[11].toString(), f[13].toString(),
-                                        f[18].toString()}
-                                .join(QLatin1Char(','));
+        const QString row =
+            DataRow({day, f[7].toString(), f[9].toString(), f[11].toString(), f[13].toString(), f[18].toString()});
         ShowPrompt(Temp + QStringLiteral(" : ") + day, 100, clWindowText);
         AddToTextData(folder, pairFileName(f), row);
     }
@@ -163,35 +164,34 @@ void GetKawaseDataFromInvesting(int Arow, int numC)
 void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QString &toFname, const QString &Adrs,
                                    int DLnum)
 {
-    QString page = investingPage(inFname, Adrs);
-    if (page.isEmpty()) {
+    PageWalk page(investingPage(inFname, Adrs));
+    if (page.page().isEmpty()) {
         ShowPrompt(toFname + QStringLiteral("のデータなし。"), 1000, clRed);
         return;
     }
     // The change column's heading closes the table's head; the rows follow.
-    const qsizetype at = page.indexOf(QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"));
-    if (at < 0)
+    if (!page.startAt(QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">")))
         return;
-    page = page.mid(at);
-    DLnumTemp = DLnum;
+    BeginCloses(DLnum);
+    TextDataBatch batch;
 
     const QString dateCell = QStringLiteral("class=\"first left bold noWrap\">");
     const QString cellEnd = QStringLiteral("</td>");
     const QString anyCell = QStringLiteral(">");
     do {
         // 2025年01月15日; any other shape is past the table.
-        const QString cell = GetDataStr(dateCell, cellEnd, page);
+        const QString cell = page.cell(dateCell, cellEnd);
         if (cell.size() != 11)
             break;
         const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
         ShowPrompt(toFname + QStringLiteral("  ") + Date, 100, clWindowText);
         // The page gives the close first, then open, high and low.
-        const QString E = GetDataStr(anyCell, cellEnd, page);
-        const QString S = GetDataStr(anyCell, cellEnd, page);
-        const QString H = GetDataStr(anyCell, cellEnd, page);
-        const QString L = GetDataStr(anyCell, cellEnd, page);
+        const QString E = page.cell(anyCell, cellEnd);
+        const QString S = page.cell(anyCell, cellEnd);
+        const QString H = page.cell(anyCell, cellEnd);
+        const QString L = page.cell(anyCell, cellEnd);
         AddToTextData(FormText(QStringLiteral("TextFolder")), toFname + QStringLiteral(".csv"),
-                      QStringList{Date, S, H, L, E}.join(QLatin1Char(',')));
+                      DataRow({Date, S, H, L, E}));
         KeepClose(DLnum, E);
         --DLnum;
     } while (DLnum > 0);

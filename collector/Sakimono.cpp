@@ -45,8 +45,6 @@ QString textDataDrive() { return Para.TextDataDrive.toString(); }
 
 QString textFolder() { return FormText(QStringLiteral("TextFolder")); }
 
-QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
-
 QString twoDigits(qint32 v) { return TostrZero(static_cast<float>(v), 2, 0).toString(); }
 
 // Investing's page as it arrived in the line file. Its markers and dates are
@@ -90,9 +88,9 @@ QString countBack(QString date, int days)
 // Whether a walk over a page ends after the row it just took. A row older
 // than the start date is the last one: it has been written by then, so the
 // file always overlaps what it held before.
-bool walkOver(const QString &rest, bool countDone, const QString &rowDate, const QString &startDate)
+bool walkOver(const PageWalk &page, bool countDone, const QString &rowDate, const QString &startDate)
 {
-    if (rest.size() < 100 || countDone)
+    if (page.restSize() < 100 || countDone)
         return true;
     if (!GetDataForm || GetDataForm->NowDate.size() != 8)
         return true;
@@ -143,31 +141,34 @@ void removeSavedPage(const QString &saved)
 // Labo225's Nikkei 225 futures: the day-session open, high, low and close of
 // each date. Rows whose day-session cells are gone (no "<!--日中 -->" left
 // further down) are passed over but still count against the day count.
-void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, QString line, int DLNum)
+void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, const QString &line, int DLNum)
 {
     StartDat = countBack(StartDat, DLNum);
-    const qsizetype at = line.indexOf(QStringLiteral("<th rowspan=\"2\">日付</th>"));
-    if (at < 0)
+    PageWalk page(line);
+    if (!page.startAt(QStringLiteral("<th rowspan=\"2\">日付</th>")))
         return;
-    line = line.mid(at);
-    DLnumTemp = DLNum;
+    BeginCloses(DLNum);
+    TextDataBatch batch;
+    // Whether a day-session cell is still ahead, without searching the rest
+    // of the page again at every row.
+    const qsizetype lastDaySession = page.page().lastIndexOf(QStringLiteral("<!--日中 -->"));
 
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
-        const QString Date = labo225Date(GetDataStr(QStringLiteral("<th>"), QStringLiteral("</th>"), line));
+        const QString Date = labo225Date(page.cell(QStringLiteral("<th>"), QStringLiteral("</th>")));
         showRow(toFname, Date);
-        if (line.contains(QStringLiteral("<!--日中 -->"))) {
-            const QString S = GetDataStr(QStringLiteral("<td><!--始値 -->"), cellEnd, line);
-            const QString H = GetDataStr(QStringLiteral("<td><!--高値 -->"), cellEnd, line);
-            const QString L = GetDataStr(QStringLiteral("<td><!--安値 -->"), cellEnd, line);
-            const QString E = GetDataStr(QStringLiteral("<td><!--終値 -->"), cellEnd, line);
+        if (lastDaySession >= page.position()) {
+            const QString S = page.cell(QStringLiteral("<td><!--始値 -->"), cellEnd);
+            const QString H = page.cell(QStringLiteral("<td><!--高値 -->"), cellEnd);
+            const QString L = page.cell(QStringLiteral("<td><!--安値 -->"), cellEnd);
+            const QString E = page.cell(QStringLiteral("<td><!--終値 -->"), cellEnd);
             showRow(toFname, Date);
-            AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E}));
+            AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
             KeepClose(DLNum, E);
         }
         // A count of zero or less takes the newest row only.
         --DLNum;
-        if (walkOver(line, DLNum <= 0, Date, StartDat))
+        if (walkOver(page, DLNum <= 0, Date, StartDat))
             break;
     }
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -175,7 +176,7 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, Q
 
 // Labo225's TOPIX futures. The text table keeps its own display for this row:
 // no closes are kept and nothing is shown there.
-void AddTopixDataFromLine(const QString &toFname, QString StartDat, QString line, int BeforeNum)
+void AddTopixDataFromLine(const QString &toFname, QString StartDat, const QString &line, int BeforeNum)
 {
     StartDat = countBack(StartDat, BeforeNum);
     // With the day-session table on the page, ten of its rows at most; the
@@ -185,26 +186,28 @@ void AddTopixDataFromLine(const QString &toFname, QString StartDat, QString line
     if (line.contains(kDaySessionHeading))
         budget = 10;
 
+    TextDataBatch batch;
+    PageWalk page(line);
     const QString cell = QStringLiteral("<td>");
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
-        const qsizetype before = line.size();
-        const QString Date = labo225Date(GetDataStr(QStringLiteral("<tr><th>"), QStringLiteral("</th>"), line));
+        const qsizetype before = page.position();
+        const QString Date = labo225Date(page.cell(QStringLiteral("<tr><th>"), QStringLiteral("</th>")));
         showRow(toFname, Date);
-        const QString S = GetDataStr(cell, cellEnd, line);
-        const QString H = GetDataStr(cell, cellEnd, line);
-        const QString L = GetDataStr(cell, cellEnd, line);
-        const QString E = GetDataStr(cell, cellEnd, line);
+        const QString S = page.cell(cell, cellEnd);
+        const QString H = page.cell(cell, cellEnd);
+        const QString L = page.cell(cell, cellEnd);
+        const QString E = page.cell(cell, cellEnd);
         showRow(toFname, Date);
-        AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E}));
+        AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
         if (budget)
             --*budget;
-        if (walkOver(line, budget && *budget == 0, Date, StartDat))
+        if (walkOver(page, budget && *budget == 0, Date, StartDat))
             break;
         // Without a budget and with a file that holds no date yet, nothing
         // else ends the walk once the rows are used up: a pass that took
         // nothing from the page would be repeated forever.
-        if (line.size() == before)
+        if (page.position() == before)
             break;
     }
 }
@@ -237,33 +240,33 @@ QString investingVolume(SakimonoType Kind, const QString &V)
 }
 
 void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QString &toFname, QString StartDat,
-                     QString line, int DLNum)
+                     const QString &line, int DLNum)
 {
     StartDat = countBack(StartDat, DLNum);
-    const qsizetype at = line.indexOf(Src);
-    if (at < 0)
+    PageWalk page(line);
+    if (!page.startAt(Src))
         return;
-    line = line.mid(at);
-    DLnumTemp = DLNum;
+    BeginCloses(DLNum);
+    TextDataBatch batch;
 
     const QString value = QStringLiteral("<td data-real-value=\"");
     const QString valueEnd = QStringLiteral("\">");
     for (;;) {
         // 2025年01月15日
-        const QString cell = GetDataStr(QStringLiteral("class=\"first left bold noWrap\">"), QStringLiteral("</td>"), line);
+        const QString cell = page.cell(QStringLiteral("class=\"first left bold noWrap\">"), QStringLiteral("</td>"));
         const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
         if (!Date.isEmpty()) {
             showRow(toFname, Date);
-            const QString E = GetDataStr(value, QStringLiteral("\" class="), line);
-            const QString S = investingCell(GetDataStr(value, valueEnd, line));
-            const QString H = investingCell(GetDataStr(value, valueEnd, line));
-            const QString L = investingCell(GetDataStr(value, valueEnd, line));
-            const QString V = investingCell(GetDataStr(QStringLiteral("l-value=\""), valueEnd, line));
-            AddToTextData(textDataDrive(), toFname, joinRow({Date, S, H, L, E, investingVolume(Kind, V)}));
+            const QString E = page.cell(value, QStringLiteral("\" class="));
+            const QString S = investingCell(page.cell(value, valueEnd));
+            const QString H = investingCell(page.cell(value, valueEnd));
+            const QString L = investingCell(page.cell(value, valueEnd));
+            const QString V = investingCell(page.cell(QStringLiteral("l-value=\""), valueEnd));
+            AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E, investingVolume(Kind, V)}));
             KeepClose(DLNum, E);
         }
         --DLNum;
-        if (walkOver(line, DLNum <= 0, Date, StartDat))
+        if (walkOver(page, DLNum <= 0, Date, StartDat))
             break;
     }
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -319,25 +322,25 @@ bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoTy
 void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QString &toFname,
                                       const QString &StartDate, const QString &Adrs, int DLNum)
 {
-    QString page;
+    QString text;
     if (!inFname.isEmpty() && Platform::fileExists(inFname)) {
-        page = ReadSavedPage(inFname);
+        text = ReadSavedPage(inFname);
     } else {
-        page = GetPageDataByHTTPUTF8(Adrs);
-        if (page.isEmpty())
-            page = GetPageDataByIdHTTP(QString(), Adrs);
+        text = GetPageDataByHTTPUTF8(Adrs);
+        if (text.isEmpty())
+            text = GetPageDataByIdHTTP(QString(), Adrs);
     }
-    if (page.isEmpty()) {
+    if (text.isEmpty()) {
         fail(toFname + QStringLiteral("  not File !"));
         return;
     }
-    const qsizetype at = page.indexOf(kDaySessionHeading);
-    if (at < 0) {
+    PageWalk page(text);
+    if (!page.startAt(kDaySessionHeading)) {
         fail(toFname + QStringLiteral("のデータがありません。"));
         return;
     }
-    page = page.mid(at);
-    DLnumTemp = DLNum;
+    BeginCloses(DLNum);
+    TextDataBatch batch;
 
     // A date cell without its parts keeps those of the row before.
     qint32 year = 0;
@@ -345,7 +348,7 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
     qint32 day = 0;
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
-        QString cell = GetDataStr(QStringLiteral("<th>"), QStringLiteral("</th>"), page);
+        QString cell = page.cell(QStringLiteral("<th>"), QStringLiteral("</th>"));
         qsizetype p = cell.indexOf(QLatin1Char('/'));
         if (p >= 0) {
             year = Toint(ShortString(cell.left(p)));
@@ -363,19 +366,19 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
             break;
         const QString Date = slashed.left(2) + slashed.mid(3, 2) + slashed.mid(6, 2);
         showRow(toFname, Date);
-        const QString S = GetDataStr(QStringLiteral("<td><!--始値 -->"), cellEnd, page);
-        const QString H = GetDataStr(QStringLiteral("<td><!--高値 -->"), cellEnd, page);
-        const QString L = GetDataStr(QStringLiteral("<td><!--安値 -->"), cellEnd, page);
-        const QString E = GetDataStr(QStringLiteral("<td><!--終値 -->"), cellEnd, page);
+        const QString S = page.cell(QStringLiteral("<td><!--始値 -->"), cellEnd);
+        const QString H = page.cell(QStringLiteral("<td><!--高値 -->"), cellEnd);
+        const QString L = page.cell(QStringLiteral("<td><!--安値 -->"), cellEnd);
+        const QString E = page.cell(QStringLiteral("<td><!--終値 -->"), cellEnd);
         // A session not traded yet shows "-": neither it nor anything older
         // is taken this time.
         if (S.isEmpty() || E.isEmpty() || Toint(ShortString(S)) < 1 || Toint(ShortString(E)) < 1)
             break;
-        AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), joinRow({Date, S, H, L, E}));
+        AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), DataRow({Date, S, H, L, E}));
         KeepClose(DLNum, E);
         // A count of zero or less takes the newest row only.
         --DLNum;
-        if (DLNum <= 0 || page.size() < 100)
+        if (DLNum <= 0 || page.restSize() < 100)
             break;
         // The first session before today is the last one taken.
         if (CheckEqualDate(AnsiStr<10>(Date), AnsiStr<10>(StartDate)) == -1)

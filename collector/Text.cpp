@@ -4,9 +4,12 @@
 #include "CollectorForm.h"
 #include "DataIO.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <QDate>
 
+#include <deque>
+#include <map>
 #include <optional>
 
 std::array<QString, 101> getLatestTextData;
@@ -34,22 +37,22 @@ std::optional<QDate> rowDate(const QString &text)
 }
 
 // Where the row goes: the index of the line it replaces, or the index it is
-// inserted at; nothing when it cannot be placed. `firstFieldAt` gives the
-// first field of line i of `count` lines; only the lines scanned from the end
-// are ever looked at, so the usual new newest row costs one or two lines.
+// inserted at; nothing when it cannot be placed.
 struct Placement {
     qsizetype index;
     bool replace;
 };
 
+// The scan from the end of the file towards its name line, from line `from`
+// down, `beforeText` being the first field of the line after it (of the last
+// line itself when the scan starts there). `firstFieldAt(i)` gives the first
+// field of line i of `count` lines; only the lines scanned are ever looked
+// at, so the usual new newest row costs one or two lines.
 template <typename FirstField>
-std::optional<Placement> placeRow(qsizetype count, FirstField firstFieldAt, const QString &newData)
+std::optional<Placement> placeRow(qsizetype count, FirstField firstFieldAt, const QDate &add, qsizetype from,
+                                  QString beforeText)
 {
-    const auto add = rowDate(firstField(newData));
-    if (!add)
-        return std::nullopt;
-    QString beforeText = firstFieldAt(count - 1);
-    for (qsizetype i = count - 1; i >= 1; --i) {
+    for (qsizetype i = from; i >= 1; --i) {
         const QString nowText = firstFieldAt(i);
         if (nowText.isEmpty())
             return std::nullopt; // a blank line among the rows: leave the file alone
@@ -59,11 +62,11 @@ std::optional<Placement> placeRow(qsizetype count, FirstField firstFieldAt, cons
         const auto before = rowDate(beforeText);
         if (!now || !before)
             return std::nullopt;
-        if (*add == *now)
+        if (add == *now)
             return Placement{i, true};
-        if (*add > *now && *add > *before)
+        if (add > *now && add > *before)
             return Placement{count, false};
-        if (*add > *now && *add < *before)
+        if (add > *now && add < *before)
             return Placement{i + 1, false};
         beforeText = nowText;
     }
@@ -72,42 +75,23 @@ std::optional<Placement> placeRow(qsizetype count, FirstField firstFieldAt, cons
 
 // The lines of an ANSI file as views into its bytes (CR LF, LF or CR end a
 // line; neither byte occurs inside a double-byte character).
-QList<QByteArrayView> byteLines(const QByteArray &bytes)
+std::deque<QByteArrayView> byteLines(const QByteArray &bytes)
 {
-    QList<QByteArrayView> lines;
+    std::deque<QByteArrayView> lines;
     const char *d = bytes.constData();
     const qsizetype n = bytes.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] != '\r' && d[i] != '\n')
             continue;
-        lines.append(QByteArrayView(d + start, i - start));
+        lines.emplace_back(d + start, i - start);
         if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(QByteArrayView(d + start, n - start));
+        lines.emplace_back(d + start, n - start);
     return lines;
-}
-
-// The new contents of an ANSI file, built from its own bytes so that lines
-// nobody changed are written back exactly as they were, each with CR LF.
-QByteArray rebuildAnsi(const QList<QByteArrayView> &lines, const Placement &place, const QByteArray &row)
-{
-    QByteArray out;
-    qsizetype size = row.size() + 2;
-    for (const QByteArrayView &l : lines)
-        size += l.size() + 2;
-    out.reserve(size);
-    for (qsizetype i = 0; i <= lines.size(); ++i) {
-        if (i == place.index)
-            out.append(row).append("\r\n");
-        if (i == lines.size() || (place.replace && i == place.index))
-            continue;
-        out.append(lines[i]).append("\r\n");
-    }
-    return out;
 }
 
 // Removes the first `count` occurrences of `c` from `s`.
@@ -121,7 +105,177 @@ void removeFirst(QString &s, QChar c, int count)
     }
 }
 
+bool isLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// The raw text between `src1` and the next `src2` in `page` from `from` on,
+// and where the page goes on after `src2`; nothing when a marker is missing.
+std::optional<QStringView> cut(const QString &page, qsizetype &from, const QString &src1, const QString &src2)
+{
+    const qsizetype p1 = page.indexOf(src1, from);
+    if (p1 < 0)
+        return std::nullopt;
+    const qsizetype start = p1 + src1.size();
+    const qsizetype p2 = page.indexOf(src2, start);
+    if (p2 < 0)
+        return std::nullopt;
+    from = p2 + src2.size();
+    return QStringView(page).mid(start, p2 - start);
+}
+
+// What GetDataStr makes of a cut: the first three commas and the first
+// three line feeds removed, nothing else.
+QString dataStrValue(QStringView raw)
+{
+    QString value = raw.toString();
+    removeFirst(value, QLatin1Char(','), 3);
+    removeFirst(value, QLatin1Char('\n'), 3);
+    return value;
+}
+
+void reportRefused(const QString &msg)
+{
+    if (GetDataForm)
+        GetDataForm->ShowPrompt(msg, 1000, clRed);
+}
+
 } // namespace
+
+// ---- Text data files held by a batch ----
+
+namespace {
+
+// One text data file as read, with the rows placed into it so far.
+struct TextDataFile {
+    QString path;
+    // A file with a byte-order mark is kept as text and written back in its
+    // own encoding; any other is ANSI and kept as its bytes, so lines nobody
+    // changed are written back exactly as they were: its lines are views
+    // into the bytes read and into the rows placed since.
+    std::optional<Platform::TextEncoding> bom;
+    QByteArray bytes;
+    std::deque<QByteArray> placedRows;
+    std::deque<QByteArrayView> ansi;
+    std::deque<QString> text;
+    bool changed = false;
+    // Lines from `passedFrom` to the end are rows dated `passedMin` or later
+    // (the row placed last, and the rows after it that its scan passed). A
+    // scan from the end for an older row passes every one of them, so it may
+    // start just below them: a page walked newest first is placed in time
+    // proportional to its rows, not to their square.
+    qsizetype passedFrom = -1;
+    QDate passedMin;
+
+    qsizetype size() const { return bom ? qsizetype(text.size()) : qsizetype(ansi.size()); }
+    QString firstFieldAt(qsizetype i) const
+    {
+        return firstField(bom ? text[size_t(i)] : Platform::fromAnsi(ansi[size_t(i)].toByteArray()));
+    }
+
+    std::optional<Placement> place(const QDate &add) const
+    {
+        const auto field = [this](qsizetype i) { return firstFieldAt(i); };
+        const qsizetype count = size();
+        if (passedFrom >= 1 && passedFrom < count && add < passedMin)
+            return placeRow(count, field, add, passedFrom - 1, firstFieldAt(passedFrom));
+        return placeRow(count, field, add, count - 1, firstFieldAt(count - 1));
+    }
+
+    void put(const Placement &p, const QString &row, const QDate &date)
+    {
+        if (bom) {
+            putLine(text, p, row);
+        } else {
+            placedRows.push_back(Platform::toAnsi(row));
+            putLine(ansi, p, QByteArrayView(placedRows.back()));
+        }
+        changed = true;
+        passedFrom = p.index;
+        passedMin = date;
+    }
+
+    template <typename Line>
+    static void putLine(std::deque<Line> &lines, const Placement &p, Line line)
+    {
+        if (p.replace)
+            lines[size_t(p.index)] = std::move(line);
+        else
+            lines.insert(lines.begin() + p.index, std::move(line));
+    }
+
+    // Every line followed by CR LF, in the file's own encoding.
+    QByteArray contents() const
+    {
+        if (bom)
+            return Platform::joinLinesCrLf(QStringList(text.begin(), text.end()), *bom, true);
+        qsizetype size = 0;
+        for (const QByteArrayView &l : ansi)
+            size += l.size() + 2;
+        QByteArray out;
+        out.reserve(size);
+        for (const QByteArrayView &l : ansi)
+            out.append(l).append("\r\n");
+        return out;
+    }
+};
+
+} // namespace
+
+struct TextDataBatch::Files {
+    // By the file on the host: two spellings of one Windows name (letter
+    // case) are one file.
+    std::map<QString, TextDataFile> open;
+
+    ~Files()
+    {
+        // The user's years of history: each file is replaced in one step, so
+        // it is either the old one or the new one, whatever happens.
+        for (const auto &held : open)
+            if (held.second.changed)
+                Platform::replaceFile(held.second.path, held.second.contents());
+    }
+};
+
+namespace {
+
+thread_local TextDataBatch::Files *openBatch = nullptr;
+
+// The file at `path` as read now; nothing when it cannot be read.
+std::optional<TextDataFile> readTextDataFile(const QString &path)
+{
+    auto bytes = Platform::readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    TextDataFile file;
+    file.path = path;
+    file.bom = Platform::detectBom(*bytes);
+    if (file.bom) {
+        const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, *file.bom));
+        file.text.assign(lines.begin(), lines.end());
+    } else {
+        file.bytes = std::move(*bytes);
+        file.ansi = byteLines(file.bytes);
+    }
+    return file;
+}
+
+} // namespace
+
+TextDataBatch::TextDataBatch()
+{
+    if (!openBatch) {
+        m_files = std::make_unique<Files>();
+        openBatch = m_files.get();
+    }
+}
+
+TextDataBatch::~TextDataBatch()
+{
+    if (m_files && openBatch == m_files.get())
+        openBatch = nullptr;
+}
+
+// ---- Shared by the sources ----
 
 QString ReadSavedPage(const QString &fname)
 {
@@ -138,68 +292,136 @@ QString SavedOrFetchedPage(const QString &inFname, const QString &Adrs)
     return GetPageDataByHTTPUTF8(Adrs);
 }
 
+void BeginCloses(int DLnum)
+{
+    getLatestTextData.fill(QString());
+    DLnumTemp = DLnum;
+}
+
 void KeepClose(int index, const QString &close)
 {
     if (index >= 0 && index < static_cast<int>(getLatestTextData.size()))
-        getLatestTextData[static_cast<size_t>(index)] = close;
+        getLatestTextData[static_cast<size_t>(index)] = RowValue(close);
+}
+
+QString RowValue(const QString &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    while (i < n && !isLineBreak(value.at(i)))
+        ++i;
+    if (i == n)
+        return value;
+    QString out;
+    out.reserve(n);
+    qsizetype kept = 0; // value[kept, i) still to be copied
+    while (i < n) {
+        // A run of blanks and line breaks that holds a line break goes whole.
+        qsizetype from = i;
+        while (from > kept && isBlank(value.at(from - 1)))
+            --from;
+        qsizetype to = i;
+        while (to < n && (isBlank(value.at(to)) || isLineBreak(value.at(to))))
+            ++to;
+        out.append(QStringView(value).mid(kept, from - kept));
+        kept = to;
+        i = to;
+        while (i < n && !isLineBreak(value.at(i)))
+            ++i;
+    }
+    out.append(QStringView(value).mid(kept));
+    return out;
+}
+
+QString DataRow(const QStringList &values)
+{
+    QStringList oneLine;
+    oneLine.reserve(values.size());
+    for (const QString &v : values)
+        oneLine << RowValue(v);
+    return oneLine.join(QLatin1Char(','));
 }
 
 void AddToTextData(const QString &Drive, const QString &Fname, const QString &NewData)
 {
+    if (NewData.contains(QLatin1Char('\r')) || NewData.contains(QLatin1Char('\n'))) {
+        reportRefused(Fname + QStringLiteral("のデータ行に改行があるため追加しません。"));
+        return;
+    }
     const QString path = GetDrive(Drive, Fname);
-    if (!Platform::fileExists(path)) {
-        const QByteArray header = Platform::joinLinesCrLf({Fname, QStringLiteral("F:DSHLE")});
-        if (!Platform::replaceFile(path, header))
-            throw DataIOError(QString::fromLatin1(kFileCreateError),
-                              QStringLiteral("ファイル %1 を作成できません").arg(path));
-    }
-    const auto bytes = Platform::readFile(path);
-    if (!bytes)
-        return;
-    const auto reportEmpty = [&Fname] {
-        if (GetDataForm)
-            GetDataForm->ShowPrompt(Fname + QStringLiteral("の既存ファイル・データがゼロです。"), 1000, clRed);
-    };
+    // A caller without a batch gets a batch of this one row: the file is
+    // read, the row placed and the file replaced before returning.
+    TextDataBatch one;
+    TextDataBatch::Files &batch = *openBatch;
 
-    // The user's years of history: the new contents replace the old file in
-    // one step, in the file's own encoding.
-    if (const auto bom = Platform::detectBom(*bytes)) {
-        QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, *bom));
-        if (lines.isEmpty())
-            return reportEmpty();
-        const auto place = placeRow(lines.size(), [&lines](qsizetype i) { return firstField(lines[i]); }, NewData);
-        if (!place)
+    const QString key = Platform::hostPath(path);
+    auto held = batch.open.find(key);
+    if (held == batch.open.end()) {
+        if (!Platform::fileExists(path)) {
+            const QByteArray header = Platform::joinLinesCrLf({Fname, QStringLiteral("F:DSHLE")});
+            if (!Platform::replaceFile(path, header))
+                throw DataIOError(QString::fromLatin1(kFileCreateError),
+                                  QStringLiteral("ファイル %1 を作成できません").arg(path));
+        }
+        auto file = readTextDataFile(path);
+        if (!file)
             return;
-        if (place->replace)
-            lines[place->index] = NewData;
-        else
-            lines.insert(place->index, NewData);
-        Platform::replaceFile(path, Platform::joinLinesCrLf(lines, *bom, true));
-        return;
+        // An empty file is not held: each row is refused with its message,
+        // as the file is found empty again.
+        if (file->size() == 0)
+            return reportRefused(Fname + QStringLiteral("の既存ファイル・データがゼロです。"));
+        held = batch.open.emplace(key, std::move(*file)).first;
     }
-    const QList<QByteArrayView> lines = byteLines(*bytes);
-    if (lines.isEmpty())
-        return reportEmpty();
-    const auto place = placeRow(
-        lines.size(), [&lines](qsizetype i) { return firstField(Platform::fromAnsi(lines[i].toByteArray())); }, NewData);
+    TextDataFile &file = held->second;
+    const auto add = rowDate(firstField(NewData));
+    if (!add)
+        return;
+    const auto place = file.place(*add);
     if (!place)
         return;
-    Platform::replaceFile(path, rebuildAnsi(lines, *place, Platform::toAnsi(NewData)));
+    file.put(*place, NewData, *add);
 }
 
 QString GetDataStr(const QString &src1, const QString &src2, QString &line)
 {
-    const qsizetype p1 = line.indexOf(src1);
-    if (p1 < 0)
+    qsizetype rest = 0;
+    const auto raw = cut(line, rest, src1, src2);
+    if (!raw)
         return QString();
-    const qsizetype start = p1 + src1.size();
-    const qsizetype p2 = line.indexOf(src2, start);
-    if (p2 < 0)
+    const QString value = dataStrValue(*raw);
+    line = line.mid(rest);
+    return value;
+}
+
+PageWalk::PageWalk(QString page)
+    : m_page(std::move(page))
+{
+}
+
+bool PageWalk::startAt(const QString &marker)
+{
+    const qsizetype at = m_page.indexOf(marker, m_pos);
+    if (at < 0)
+        return false;
+    m_pos = at;
+    return true;
+}
+
+QString PageWalk::GetDataStr(const QString &src1, const QString &src2)
+{
+    const auto raw = cut(m_page, m_pos, src1, src2);
+    return raw ? dataStrValue(*raw) : QString();
+}
+
+QString PageWalk::cell(const QString &src1, const QString &src2)
+{
+    const auto raw = cut(m_page, m_pos, src1, src2);
+    if (!raw)
         return QString();
-    QString value = line.mid(start, p2 - start);
-    line = line.mid(p2 + src2.size());
+    // The line breaks go first, with the blanks around them; what is left
+    // holds no line feed for GetDataStr's rule to take.
+    QString value = RowValue(raw->toString());
     removeFirst(value, QLatin1Char(','), 3);
-    removeFirst(value, QLatin1Char('\n'), 3);
     return value;
 }
 
@@ -229,11 +451,19 @@ void DispTextGrid(const std::array<QString, 101> &data, int Arow, int Dnum)
     const auto entry = [&data](int i) { return i >= 0 && i <= 100 ? data[static_cast<size_t>(i)] : QString(); };
     const QString grid = QStringLiteral("AddTextGrid");
     GetDataForm->setCell(grid, 2, Arow, QStringLiteral("  ") + entry(Dnum));
+    const QString newest = entry(DLnumTemp);
     const float previous = ToSingle(entry(Dnum - 1));
-    const double sum = static_cast<double>(ToSingle(entry(DLnumTemp))) - previous;
-    GetDataForm->setCell(grid, 3, Arow, TostrN(sum, 7, 2));
-    if (previous == 0)
+    // A close missing on either side (the instrument's first day here, a
+    // list of one row, a day count with no room below it) leaves nothing to
+    // compare: a change against zero, or the columns of another instrument
+    // or run, would read as this one's.
+    if (Trim(newest).isEmpty() || previous == 0) {
+        GetDataForm->setCell(grid, 3, Arow, QString());
+        GetDataForm->setCell(grid, 4, Arow, QString());
         return;
+    }
+    const double sum = static_cast<double>(ToSingle(newest)) - previous;
+    GetDataForm->setCell(grid, 3, Arow, TostrN(sum, 7, 2));
     // The column is headed per cent, as in the US table.
     GetDataForm->setCell(grid, 4, Arow, TostrN(sum / previous * 100.0, 7, 2));
 }

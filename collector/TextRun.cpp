@@ -61,40 +61,42 @@ void setMeigaraMenuItem(int no)
 void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
                               const QString &Drive, int DLNum)
 {
-    QString page = SavedOrFetchedPage(inFname, Adrs);
-    if (page.isEmpty()) {
+    PageWalk page(SavedOrFetchedPage(inFname, Adrs));
+    if (page.page().isEmpty()) {
         beep();
         ShowPrompt(outFname + QStringLiteral("のデータなし。"), 1000, clRed);
         Platform::Clock::block(1000);
         return;
     }
-    const qsizetype at = page.indexOf(kVolumeHeader);
-    if (at < 0) {
+    if (!page.startAt(kVolumeHeader)) {
         beep();
         ShowPrompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
         Platform::Clock::block(1000);
         return;
     }
-    page = page.mid(at);
-    DLnumTemp = DLNum;
+    BeginCloses(DLNum);
+    TextDataBatch batch;
+    const QString cell = QStringLiteral("<td>");
+    const QString cellEnd = QStringLiteral("</td>");
+    const QString spanCell = QStringLiteral("\">");
+    const QString spanCellEnd = QStringLiteral("</span></td>");
     for (;;) {
         // The time element's attribute and closing bracket take 13
         // characters; the date shown follows as yy/mm/dd.
-        const QString Date = GetDataStr(QStringLiteral("<time datetime="), QStringLiteral("</time>"), page).mid(13, 8);
+        const QString Date = page.cell(QStringLiteral("<time datetime="), QStringLiteral("</time>")).mid(13, 8);
         if (Date.size() != 8)
             break;
         ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
         const QString rowDate = Date.mid(0, 2) + Date.mid(3, 2) + Date.mid(6, 2);
-        const QString S = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
-        const QString H = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
-        const QString L = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
-        const QString E = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
-        GetDataStr(QStringLiteral("\">"), QStringLiteral("</span></td>"), page);
-        GetDataStr(QStringLiteral("\">"), QStringLiteral("</span></td>"), page);
-        const QString D = GetDataStr(QStringLiteral("<td>"), QStringLiteral("</td>"), page);
+        const QString S = page.cell(cell, cellEnd);
+        const QString H = page.cell(cell, cellEnd);
+        const QString L = page.cell(cell, cellEnd);
+        const QString E = page.cell(cell, cellEnd);
+        page.GetDataStr(spanCell, spanCellEnd);
+        page.GetDataStr(spanCell, spanCellEnd);
+        const QString D = page.cell(cell, cellEnd);
         KeepClose(DLNum, E);
-        AddToTextData(Drive, outFname + QStringLiteral(".csv"),
-                      QStringList{rowDate, S, H, L, E, volumeField(D)}.join(QLatin1Char(',')));
+        AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E, volumeField(D)}));
         --DLNum;
         if (DLNum <= 0)
             break;

@@ -22,36 +22,32 @@ QString yymmdd(const QString &slashedDate)
     return slashedDate.mid(2, 2) + slashedDate.mid(5, 2) + slashedDate.mid(8, 2);
 }
 
-QString joinRow(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
-
 } // namespace
 
 void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
                          int DLnum)
 {
-    QString page = SavedOrFetchedPage(inFname, Adrs);
-    if (page.isEmpty()) {
+    PageWalk page(SavedOrFetchedPage(inFname, Adrs));
+    if (page.page().isEmpty()) {
         fail(outFname + QStringLiteral("のデータなし。"));
         return;
     }
-    const QString marker = QStringLiteral("日経平均ボラティリティー・インデックス");
-    const qsizetype at = page.indexOf(marker);
-    if (at < 0) {
+    if (!page.startAt(QStringLiteral("日経平均ボラティリティー・インデックス"))) {
         fail(outFname + QStringLiteral("のデータエラー。"));
         return;
     }
-    page = page.mid(at);
-    DLnumTemp = DLnum;
+    BeginCloses(DLnum);
+    TextDataBatch batch;
 
     // Every value of the profile sits behind the same comment; only their
     // order tells them apart: value, change, date, then open, high and low
     // each followed by the time it was reached.
     const QString cell = QStringLiteral("<!--daily_changing-->");
     const QString cellEnd = QStringLiteral("</div>");
-    const auto next = [&] { return GetDataStr(cell, cellEnd, page); };
+    const auto next = [&] { return page.cell(cell, cellEnd); };
     do {
         const QString E = next();
-        GetDataStr(cell, QStringLiteral("<span class="), page);
+        page.GetDataStr(cell, QStringLiteral("<span class="));
         const QString Date = next();
         const QString rowDate = yymmdd(Date);
         if (Date.isEmpty() || rowDate.size() != 6)
@@ -63,7 +59,7 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
         next();
         const QString L = Trim(next());
         next();
-        AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({rowDate, S, H, L, E}));
+        AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E}));
         KeepClose(DLnum, E);
         --DLnum;
     } while (DLnum > 0);
@@ -73,41 +69,40 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
 void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &outFname, const QString &Adrs,
                             const QString &Drive, int DLNum)
 {
-    QString page = SavedOrFetchedPage(inFname, Adrs);
+    PageWalk page(SavedOrFetchedPage(inFname, Adrs));
     // The fetch has already told the user about an empty page.
-    if (page.isEmpty())
+    if (page.page().isEmpty())
         return;
     // Only the Shanghai page carries that title; for any other name the
     // table's volume header shows that a daily table arrived.
     const QString marker = outFname.compare(QStringLiteral("^SSEC"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("<h1 title=\"上海総合指数の株価時系列データ\" class=\"title_box\">")
         : QStringLiteral("<th width=\"120\">売買高(株)</th>");
-    const qsizetype at = page.indexOf(marker);
-    if (at < 0) {
+    if (!page.startAt(marker)) {
         beep();
         fail(outFname + QLatin1Char(' ') + marker + QStringLiteral("のデータエラー。"));
         return;
     }
-    page = page.mid(at);
-    DLnumTemp = DLNum;
+    BeginCloses(DLNum);
+    TextDataBatch batch;
 
     const QString dateCell = QStringLiteral("<td class=\"tal\">");
     const QString numCell = QStringLiteral("<td class=\"num\">");
     const QString cellEnd = QStringLiteral("</td>");
     do {
         // yyyy/mm/dd; anything else is past the table.
-        const QString Date = GetDataStr(dateCell, cellEnd, page);
+        const QString Date = page.cell(dateCell, cellEnd);
         if (Date.size() != 10)
             break;
         ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
-        const QString S = GetDataStr(numCell, cellEnd, page);
-        const QString H = GetDataStr(numCell, cellEnd, page);
-        const QString L = GetDataStr(numCell, cellEnd, page);
-        const QString E = GetDataStr(numCell, cellEnd, page);
+        const QString S = page.cell(numCell, cellEnd);
+        const QString H = page.cell(numCell, cellEnd);
+        const QString L = page.cell(numCell, cellEnd);
+        const QString E = page.cell(numCell, cellEnd);
         // Index rows keep an empty volume field: the volume cell is only
         // passed over.
-        GetDataStr(numCell, cellEnd, page);
-        AddToTextData(Drive, outFname + QStringLiteral(".csv"), joinRow({yymmdd(Date), S, H, L, E, QString()}));
+        page.GetDataStr(numCell, cellEnd);
+        AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({yymmdd(Date), S, H, L, E, QString()}));
         KeepClose(DLNum, E);
         --DLNum;
     } while (DLNum > 0);
@@ -132,11 +127,13 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
         return;
     }
     ShowPrompt(outFname + QLatin1Char(' '), 100, clWindowText);
-    DLnumTemp = DLnum;
+    BeginCloses(DLnum);
+    // A long-lived fund lists thousands of days, every one of them placed.
+    TextDataBatch batch;
 
     // The marker only proves the right page arrived; the list is the page's
     // first table with plain cells, so the walk starts at the top.
-    QString rest = page;
+    PageWalk rest(page);
     const QString cell = QStringLiteral("<td>");
     const QString priceCell = QStringLiteral("<td class=\"sp\">");
     const QString cellEnd = QStringLiteral("</td>");
@@ -146,17 +143,17 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
     QString Date;
     QString E;
     do {
-        Date = ChgDate(GetDataStr(cell, cellEnd, rest));
-        E = GetDataStr(priceCell, cellEnd, rest);
+        Date = ChgDate(rest.cell(cell, cellEnd));
+        E = rest.cell(priceCell, cellEnd);
         if (!Date.isEmpty()) {
             // A fund has one price a day: it stands for open, high, low and close.
-            AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), joinRow({Date, E, E, E, E}));
+            AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), DataRow({Date, E, E, E, E}));
             KeepClose(DLnum, E);
             if (++taken == 2) {
                 previousPrice = E;
                 hasPrevious = true;
             }
-            GetDataStr(cell, cellEnd, rest); // net assets
+            rest.GetDataStr(cell, cellEnd); // net assets
         }
         ++DLnum;
     } while (!Date.isEmpty() && !E.isEmpty());

@@ -47,6 +47,7 @@ void TestKabutan::initTestCase()
     QVERIFY(m_server.isRunning());
     m_server.serve(QStringLiteral("/kabuka"), fixture(QStringLiteral("kabutan/kabuka-0012.html")));
     m_server.serve(QStringLiteral("/short"), fixture(QStringLiteral("kabutan/kabuka-short.html")));
+    m_server.serve(QStringLiteral("/crlf"), fixture(QStringLiteral("kabutan/kabuka-crlf.html")));
     QByteArray changed = fixture(QStringLiteral("kabutan/kabuka-0012.html"));
     changed.replace(QString::fromUtf8("売買高(株)").toUtf8(), QString::fromUtf8("出来高").toUtf8());
     m_server.serve(QStringLiteral("/changed"), changed);
@@ -71,6 +72,11 @@ void TestKabutan::rowsByDayCount_data()
     QTest::newRow("fewer rows than days") << "/short" << 4
                                           << QStringList{QStringLiteral("250114,157.60,158.10,156.20,156.40,"),
                                                          QStringLiteral("250115,156.40,157.20,155.90,156.95,")};
+    // A page written with CR LF, the date and the values on lines of their
+    // own inside their cells.
+    QTest::newRow("cells spanning lines") << "/crlf" << 3
+                                          << QStringList{QStringLiteral("250114,157.60,158.10,156.20,156.40,2345678"),
+                                                         QStringLiteral("250115,156.40,157.20,155.90,156.95,1234567")};
 }
 
 void TestKabutan::rowsByDayCount()
@@ -85,7 +91,11 @@ void TestKabutan::rowsByDayCount()
     GetKabukaDataFromKabutan(1, QString(), u8("マザーズ指数"), m_server.url(path), kFolder, days);
     QStringList expected{u8("マザーズ指数.csv"), QStringLiteral("F:DSHLE")};
     expected << rows;
-    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + u8("マザーズ指数.csv"))), file(expected));
+    const QString csv = prefix.onC(QStringLiteral("tavrel/textdata/") + u8("マザーズ指数.csv"));
+    QCOMPARE(hostBytes(csv), file(expected));
+    // One row per line: the next day still finds its place after them.
+    AddToTextData(kFolder, u8("マザーズ指数.csv"), QStringLiteral("250116,1,1,1,1,1"));
+    QCOMPARE(hostBytes(csv), file(QStringList(expected) << QStringLiteral("250116,1,1,1,1,1")));
     QVERIFY(ui.shown.isEmpty());
     QCOMPARE(form.promptTexts().first(), u8("マザーズ指数  25/01/15"));
     QCOMPARE(form.prompts.first().sleep, 100);

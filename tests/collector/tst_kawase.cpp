@@ -491,21 +491,21 @@ void TestKawase::investingPage_data()
 
     QTest::newRow("the two newest days") << "usd" << 2 << Entries{{0, "kept"}} << QByteArray()
                                          << withHeader("USD_JPY.csv", rows.mid(2)) << prompts.mid(0, 2) << grid
-                                         << Entries{{2, "156.48"}, {1, "158.07"}, {0, "kept"}};
+                                         << Entries{{2, "156.48"}, {1, "158.07"}, {0, ""}};
     QTest::newRow("day count beyond the table") << "usd" << 10 << Entries{{6, "kept"}} << QByteArray()
                                                 << withHeader("USD_JPY.csv", rows) << prompts << grid
                                                 << Entries{{10, "156.48"}, {9, "158.07"}, {8, "157.48"},
-                                                           {7, "157.73"}, {6, "kept"}};
+                                                           {7, "157.73"}, {6, ""}};
     QTest::newRow("day count 0 still takes the newest day")
         << "usd" << 0 << Entries{} << QByteArray() << withHeader("USD_JPY.csv", rows.mid(3)) << prompts.mid(0, 1)
-        << QStringList{"  156.48", " 156.48", "old"} << Entries{{0, "156.48"}};
+        << QStringList{"  156.48", "", ""} << Entries{{0, "156.48"}};
     QTest::newRow("rows placed among the rows already held")
         << "usd" << 2 << Entries{} << fileBytes({"米ドル円", "F:DSHLE", "250114,1,1,1,1,5", "250116,2,2,2,2,6"})
         << QStringList{"米ドル円", "F:DSHLE", rows[2], rows[3], "250116,2,2,2,2,6"} << prompts.mid(0, 2) << grid
         << Entries{{2, "156.48"}, {1, "158.07"}};
     QTest::newRow("a ten-character date writes nothing")
         << "usdSlashedDate" << 3 << Entries{{3, "100"}, {2, "80"}} << QByteArray() << QStringList() << QStringList()
-        << QStringList{"  100", "  20.00", "  25.00"} << Entries{{3, "100"}, {2, "80"}};
+        << QStringList{"  ", "", ""} << Entries{{3, ""}, {2, ""}};
 }
 
 void TestKawase::investingPage()

@@ -290,7 +290,7 @@ void TestSakimono::walks_data()
     QTest::addColumn<QByteArray>("existing"); // the file before; kNone: no file
     QTest::addColumn<int>("days");
     QTest::addColumn<QString>("nowDate");  // the window's date text
-    QTest::addColumn<Entries>("before");   // closes left by earlier sources
+    QTest::addColumn<Entries>("before");   // closes left by earlier sources: never this one's
     QTest::addColumn<QByteArray>("bytes");  // the file after
     QTest::addColumn<QStringList>("prompts");
     QTest::addColumn<QStringList>("grid");  // close, change, change in per cent
@@ -319,41 +319,41 @@ void TestSakimono::walks_data()
     QTest::newRow("labo225 nikkei: no file yet, day count 3")
         << int(LaboNikkei) << "nikkei" << kNone << 3 << kToday << Entries{{0, "kept"}}
         << futures("日経先物", nkRows(nkDates.mid(0, 3))) << shownRows(nk, nkDates.mid(0, 3), 2) << nkGrid
-        << Entries{{3, "38410"}, {2, "38470"}, {1, "39190"}, {0, "kept"}};
+        << Entries{{3, "38410"}, {2, "38470"}, {1, "39190"}, {0, ""}};
     QTest::newRow("labo225 nikkei: header only, rows to the page's end")
         << int(LaboNikkei) << "nikkei" << nkHeader << 10 << kToday << Entries{{3, "kept"}}
         << futures("日経先物", nkRows(nkDates)) << shownRows(nk, nkDates, 2) + QStringList{nk + "  241230", nk + "  241227"}
-        << nkGrid << Entries{{10, "38410"}, {4, "39330"}, {3, "kept"}};
+        << nkGrid << Entries{{10, "38410"}, {4, "39330"}, {3, ""}};
     QTest::newRow("labo225 nikkei: a row without day session counts")
         << int(LaboNikkei) << "nikkei" << nkHeader << 8 << kToday << Entries{{1, "kept"}}
         << futures("日経先物", nkRows(nkDates)) << shownRows(nk, nkDates, 2) + QStringList{nk + "  241230"} << nkGrid
-        << Entries{{8, "38410"}, {2, "39330"}, {1, "kept"}};
+        << Entries{{8, "38410"}, {2, "39330"}, {1, ""}};
     QTest::newRow("labo225 nikkei: newest 250110, day count 3: three rows at most")
         << int(LaboNikkei) << "nikkeiFrom0110" << nkUpTo0110 << 3 << kToday << Entries{{0, "kept"}}
         << futures("日経先物", nkRows({"250110", "250109", "250108"})) << shownRows(nk, {"250110", "250109", "250108"}, 2)
-        << QStringList{"  39190", "-420.00", "  -1.06"} << Entries{{3, "39190"}, {2, "39610"}, {1, "39850"}, {0, "kept"}};
+        << QStringList{"  39190", "-420.00", "  -1.06"} << Entries{{3, "39190"}, {2, "39610"}, {1, "39850"}, {0, ""}};
     QTest::newRow("labo225 nikkei: newest 250110, day count 3: to the first row before 250107")
         << int(LaboNikkei) << "nikkeiGap" << nkUpTo0110 << 3 << kToday << Entries{{1, "kept"}}
         << futures("日経先物", {"250106,40140,40180,39230,39330", "250109,9,9,9,9", "250110,39450,39560,39120,39190"})
         << shownRows(nk, {"250110", "250106"}, 2) << QStringList{"  39190", "-140.00", "  -0.36"}
-        << Entries{{3, "39190"}, {2, "39330"}, {1, "kept"}};
+        << Entries{{3, "39190"}, {2, "39330"}, {1, ""}};
     QTest::newRow("labo225 nikkei: a file without lines starts from today")
         << int(LaboNikkei) << "nikkei" << QByteArray("") << 5 << kToday << Entries{{1, "kept"}} << QByteArray("")
         << QStringList{nk + "  250115", nk + "  250115", "red: " + nk + kZeroFile, nk + "  250114", nk + "  250114",
                        "red: " + nk + kZeroFile, nk + "  250110", nk + "  250110", "red: " + nk + kZeroFile,
                        nk + "  250109", nk + "  250109", "red: " + nk + kZeroFile}
-        << nkGrid << Entries{{5, "38410"}, {2, "39610"}, {1, "kept"}};
+        << nkGrid << Entries{{5, "38410"}, {2, "39610"}, {1, ""}};
     QTest::newRow("labo225 nikkei: no date in the window: the newest row only")
         << int(LaboNikkei) << "nikkei" << kNone << 3 << QString() << Entries{{2, "38000"}}
         << futures("日経先物", nkRows({"250115"})) << shownRows(nk, {"250115"}, 2)
-        << QStringList{"  38410", " 410.00", "   1.08"} << Entries{{3, "38410"}, {2, "38000"}};
+        << QStringList{"  38410", "", ""} << Entries{{3, "38410"}, {2, ""}};
     QTest::newRow("labo225 nikkei: day count 0: the newest row only")
         << int(LaboNikkei) << "nikkei" << kNone << 0 << kToday << Entries{} << futures("日経先物", nkRows({"250115"}))
-        << shownRows(nk, {"250115"}, 2) << QStringList{"  38410", "38410.00", "old"} << Entries{{0, "38410"}, {1, ""}};
+        << shownRows(nk, {"250115"}, 2) << QStringList{"  38410", "", ""} << Entries{{0, "38410"}, {1, ""}};
     QTest::newRow("labo225 nikkei: day count below 0: the newest row, no close kept")
         << int(LaboNikkei) << "nikkei" << kNone << -2 << kToday << Entries{{0, "kept"}}
-        << futures("日経先物", nkRows({"250115"})) << shownRows(nk, {"250115"}, 2) << QStringList{"  ", "   0.00", "old"}
-        << Entries{{0, "kept"}, {100, ""}};
+        << futures("日経先物", nkRows({"250115"})) << shownRows(nk, {"250115"}, 2) << QStringList{"  ", "", ""}
+        << Entries{{0, ""}, {100, ""}};
     QTest::newRow("labo225 nikkei: no table heading: the file is made, nothing else")
         << int(LaboNikkei) << "nikkeiNoMarker" << kNone << 3 << kToday << Entries{{3, "kept"}} << nkHeader
         << QStringList() << old << Entries{{3, "kept"}};
@@ -403,7 +403,7 @@ void TestSakimono::walks_data()
     QTest::newRow("trade master labo: today and the day before, then stop")
         << int(Mini) << "mini" << kNone << 3 << kToday << Entries{{1, "kept"}}
         << fileBytes(miniHeader + QStringList{mini0114, mini0115}) << shownRows(mini, {"250115", "250114"}, 1) << miniGrid
-        << Entries{{3, "38415"}, {2, "38465"}, {1, "kept"}};
+        << Entries{{3, "38415"}, {2, "38465"}, {1, ""}};
     QTest::newRow("trade master labo: the window's date plays no part")
         << int(Mini) << "mini" << kNone << 3 << QString() << Entries{}
         << fileBytes(miniHeader + QStringList{mini0114, mini0115}) << shownRows(mini, {"250115", "250114"}, 1) << miniGrid
@@ -411,15 +411,14 @@ void TestSakimono::walks_data()
     QTest::newRow("trade master labo: day count 1")
         << int(Mini) << "mini" << kNone << 1 << kToday << Entries{{0, "38000"}}
         << fileBytes(miniHeader + QStringList{mini0115}) << shownRows(mini, {"250115"}, 1)
-        << QStringList{"  38415", " 415.00", "   1.09"} << Entries{{1, "38415"}, {0, "38000"}};
+        << QStringList{"  38415", "", ""} << Entries{{1, "38415"}, {0, ""}};
     QTest::newRow("trade master labo: day count 0: the newest row only")
         << int(Mini) << "mini" << kNone << 0 << kToday << Entries{}
         << fileBytes(miniHeader + QStringList{mini0115}) << shownRows(mini, {"250115"}, 1)
-        << QStringList{"  38415", "38415.00", "old"} << Entries{{0, "38415"}};
+        << QStringList{"  38415", "", ""} << Entries{{0, "38415"}};
     QTest::newRow("trade master labo: an open of \"-\" ends the walk")
         << int(Mini) << "miniNotTraded" << kNone << 3 << kToday << Entries{{3, "100"}, {2, "80"}} << kNone
-        << shownRows(mini, {"250115"}, 1) << QStringList{"  100", "  20.00", "  25.00"}
-        << Entries{{3, "100"}, {2, "80"}};
+        << shownRows(mini, {"250115"}, 1) << QStringList{"  ", "", ""} << Entries{{3, ""}, {2, ""}};
 
     // Investing, with volumes.
     const QStringList invNk{"250110,39450,39560,39120,39190,612.50", "250114,39020,39080,38420,38470,525",
@@ -427,14 +426,14 @@ void TestSakimono::walks_data()
     QTest::newRow("investing nikkei: no file yet, day count 3")
         << int(InvNikkei) << "invFutures" << kNone << 3 << kToday << Entries{{0, "kept"}} << futures("日経先物", invNk)
         << shownRows(nk, {"250115", "250114", "250110"}, 1) << nkGrid
-        << Entries{{3, "38410"}, {2, "38470"}, {1, "39190"}, {0, "kept"}};
+        << Entries{{3, "38410"}, {2, "38470"}, {1, "39190"}, {0, ""}};
     QTest::newRow("investing nikkei: newest 250115, day count 4: to the first row before 250111")
         << int(InvNikkei) << "invFutures" << futures("日経先物", {"250115,1,1,1,1,1"}) << 4 << kToday << Entries{}
         << futures("日経先物", invNk) << shownRows(nk, {"250115", "250114", "250110"}, 1) << nkGrid
         << Entries{{4, "38410"}, {3, "38470"}, {2, "39190"}, {1, ""}};
     QTest::newRow("investing nikkei: day count 0: the newest row only")
         << int(InvNikkei) << "invFutures" << kNone << 0 << kToday << Entries{}
-        << futures("日経先物", invNk.mid(2)) << shownRows(nk, {"250115"}, 1) << QStringList{"  38410", "38410.00", "old"}
+        << futures("日経先物", invNk.mid(2)) << shownRows(nk, {"250115"}, 1) << QStringList{"  38410", "", ""}
         << Entries{{0, "38410"}};
     QTest::newRow("investing nikkei: no volume heading: the file is made, nothing else")
         << int(InvNikkei) << "invFuturesNoHeading" << kNone << 3 << kToday << Entries{} << nkHeader << QStringList()
@@ -446,7 +445,7 @@ void TestSakimono::walks_data()
                              "250114,78.82,79.05,77.27,77.50,25000", "250115,77.50,80.77,77.26,80.04,1230"};
     const QStringList wtiShown = shownRows(QStringLiteral("WTI.csv"), {"250115", "250114", "250110", "250109"}, 1);
     const QStringList wtiGrid{"  80.04", "   2.54", "   3.28"};
-    const Entries wtiAfter{{5, "80.04"}, {4, "77.50"}, {3, "76.57"}, {2, "73.92"}, {1, "kept"}};
+    const Entries wtiAfter{{5, "80.04"}, {4, "77.50"}, {3, "76.57"}, {2, "73.92"}, {1, ""}};
     QTest::newRow("investing wti: K, M and plain volumes")
         << int(InvWti) << "invWti" << kNone << 5 << kToday << Entries{{1, "kept"}} << futures("WTI", invWti) << wtiShown
         << wtiGrid << wtiAfter;

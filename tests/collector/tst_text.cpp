@@ -40,7 +40,16 @@ private slots:
     void fileThatCannotBeCreatedStopsTheRun();
     void fileThatCannotBeReplacedKeepsItsContents();
     void interruptedWriteLeavesOldOrNew();
+    void rowWithLineBreakIsRefused_data();
+    void rowWithLineBreakIsRefused();
+    void batchPlacesAsRowByRow_data();
+    void batchPlacesAsRowByRow();
+    void batchKnowsAFileByAnySpelling();
     void getDataStr();
+    void pageWalkCutsAsGetDataStr_data();
+    void pageWalkCutsAsGetDataStr();
+    void rowValue_data();
+    void rowValue();
     void dates_data();
     void dates();
     void dispTextGrid_data();
@@ -215,6 +224,149 @@ void TestText::interruptedWriteLeavesOldOrNew()
     qInfo("old contents %d times, new contents %d times", sawOld, sawNew);
 }
 
+void TestText::rowWithLineBreakIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no file yet
+    QTest::addColumn<QString>("row");
+    const QByteArray existing = crlf({"a.csv", "F:DSHLE", "250113,1,1,1,1"});
+    QTest::newRow("CR LF inside a value") << existing << "250114,9,\r\n9,9,9";
+    QTest::newRow("LF at the end") << existing << "250114,9,9,9,9\n";
+    QTest::newRow("CR alone") << existing << "250114,9,9\r,9,9";
+    QTest::newRow("no file yet: none made") << QByteArray() << "250114,9,\r\n9,9,9";
+}
+
+void TestText::rowWithLineBreakIsRefused()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, row);
+    TempPrefix prefix;
+    FakeForm form;
+    const QString file = prefix.onC(QStringLiteral("tavrel/textdata/a.csv"));
+    if (before.isEmpty())
+        QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    else
+        put(file, before);
+    AddToTextData(kFolder, QStringLiteral("a.csv"), row);
+    QCOMPARE(hostBytes(file), before.isEmpty() ? QByteArray("<missing>") : before);
+    QCOMPARE(form.prompts.size(), 1);
+    QVERIFY(form.prompts[0].text.startsWith(QStringLiteral("a.csv")));
+    QCOMPARE(form.prompts[0].color, clRed);
+    QCOMPARE(form.prompts[0].sleep, 1000);
+
+    // The next clean row is placed as usual.
+    AddToTextData(kFolder, QStringLiteral("a.csv"), QStringLiteral("250115,2,2,2,2"));
+    QVERIFY(hostBytes(file).endsWith("\r\n250115,2,2,2,2\r\n"));
+}
+
+namespace {
+
+// `count` rows a day apart from `first` on, newest first when `step` is -1.
+QStringList days(const QDate &first, int count, int step, const QString &values = QStringLiteral(",1,2,3,4"))
+{
+    QStringList rows;
+    QDate d = first;
+    for (int i = 0; i < count; ++i, d = d.addDays(step))
+        rows << d.toString(QStringLiteral("yyMMdd")) + values;
+    return rows;
+}
+
+} // namespace
+
+void TestText::batchPlacesAsRowByRow_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<none>": no file yet
+    QTest::addColumn<QStringList>("rows");
+    const QByteArray none("<none>");
+    const QString name = u8("公益株式.csv");
+    const QStringList history = QStringList{name, "F:DSHLE"} + days(QDate(2024, 12, 1), 40, 1, ",5,5,5,5");
+
+    QTest::newRow("new file, newest first") << none << days(QDate(2025, 1, 15), 200, -1);
+    QTest::newRow("new file, oldest first") << none << days(QDate(2024, 7, 1), 200, 1);
+    QTest::newRow("history, a longer list newest first: replaced, then inserted before it")
+        << crlf(history) << days(QDate(2025, 1, 20), 80, -1);
+    QTest::newRow("history with gaps: rows fall between its rows")
+        << crlf(QStringList{name, "F:DSHLE"} + days(QDate(2024, 12, 1), 40, 2, ",5,5,5,5"))
+        << days(QDate(2025, 2, 1), 90, -1);
+    QStringList mixed = days(QDate(2025, 1, 10), 5, -1) + days(QDate(2025, 1, 20), 3, -1)
+        + QStringList{"250109,9,9,9,9", "20250108,8,8,8,8", "250108,7,7,7,7", "251340,bad", "x,not a date"}
+        + days(QDate(2024, 12, 20), 4, 1) + days(QDate(2024, 12, 31), 4, -1);
+    QTest::newRow("history, rows in any order, repeated days and bad dates") << crlf(history) << mixed;
+    QTest::newRow("a note line after the rows")
+        << crlf({name, "F:DSHLE", "250110,1,1,1,1", "250113,1,1,1,1", u8("メモ"), "250120,1,1,1,1"})
+        << days(QDate(2025, 1, 25), 20, -1);
+    QTest::newRow("a blank line among the rows: only newer rows pass it")
+        << crlf({name, "F:DSHLE", "250110,1,1,1,1", "", "250113,1,1,1,1"})
+        << (days(QDate(2025, 1, 16), 6, -1) + days(QDate(2025, 1, 17), 2, 1));
+    QTest::newRow("rows as far as the name line: never placed above it")
+        << crlf({"250101,name", "250105,1,1,1,1"}) << days(QDate(2025, 1, 7), 6, -1);
+    QTest::newRow("LF line ends and a mark-less Shift-JIS name")
+        << Platform::toAnsi(name + "\nF:DSHLE\n250110,1,1,1,1\n") << days(QDate(2025, 1, 12), 5, -1);
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF") + (name + "\r\nF:DSHLE\r\n250110,1,1,1,1\r\n").toUtf8()
+        << days(QDate(2025, 1, 12), 5, -1);
+    QTest::newRow("an empty file stays empty") << QByteArray() << days(QDate(2025, 1, 12), 3, -1);
+}
+
+void TestText::batchPlacesAsRowByRow()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, rows);
+    TempPrefix prefix;
+    FakeForm form;
+    const QString name = u8("公益株式.csv");
+    const QString oneByOne = prefix.onC(QStringLiteral("tavrel/one/") + name);
+    const QString batched = prefix.onC(QStringLiteral("tavrel/batch/") + name);
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/one")));
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/batch")));
+    if (before != "<none>") {
+        put(oneByOne, before);
+        put(batched, before);
+    }
+
+    for (const QString &row : std::as_const(rows))
+        AddToTextData(QStringLiteral("c:\\tavrel\\one"), name, row);
+    const QByteArray expected = hostBytes(oneByOne);
+    const QStringList expectedPrompts = form.promptTexts();
+    form.prompts.clear();
+
+    const QByteArray start = hostBytes(batched);
+    {
+        TextDataBatch batch;
+        {
+            // A batch opened inside joins the outer one: nothing is written
+            // when it ends.
+            TextDataBatch inner;
+            for (const QString &row : std::as_const(rows).mid(0, rows.size() / 2))
+                AddToTextData(QStringLiteral("c:\\tavrel\\batch"), name, row);
+        }
+        for (const QString &row : std::as_const(rows).mid(rows.size() / 2))
+            AddToTextData(QStringLiteral("c:\\tavrel\\batch"), name, row);
+        // A new file gets its header at once, as a single row would make it;
+        // the rows only when the batch ends.
+        if (before != "<none>")
+            QCOMPARE(hostBytes(batched), start);
+        else
+            QCOMPARE(hostBytes(batched), crlf({name, "F:DSHLE"}));
+    }
+    QCOMPARE(hostBytes(batched), expected);
+    QCOMPARE(form.promptTexts(), expectedPrompts);
+}
+
+void TestText::batchKnowsAFileByAnySpelling()
+{
+    TempPrefix prefix;
+    const QString file = prefix.onC(QStringLiteral("tavrel/textdata/USD_JPY.csv"));
+    put(file, crlf({"USD_JPY.csv", "F:DSHLE", "250110,1,1,1,1"}));
+    {
+        TextDataBatch batch;
+        AddToTextData(kFolder, QStringLiteral("USD_JPY.csv"), QStringLiteral("250114,2,2,2,2"));
+        AddToTextData(QStringLiteral("C:\\TAVREL\\TextData"), QStringLiteral("usd_jpy.CSV"),
+                      QStringLiteral("250113,3,3,3,3"));
+    }
+    QCOMPARE(QDir(prefix.onC(QStringLiteral("tavrel/textdata"))).entryList(QDir::Files), QStringList{"USD_JPY.csv"});
+    QCOMPARE(hostBytes(file), crlf({"USD_JPY.csv", "F:DSHLE", "250110,1,1,1,1", "250113,3,3,3,3", "250114,2,2,2,2"}));
+}
+
 void TestText::getDataStr()
 {
     QString page = QStringLiteral("x<td>1,234,567</td><td>8</td>");
@@ -233,6 +385,55 @@ void TestText::getDataStr()
     page = QStringLiteral("<td>5");
     QCOMPARE(GetDataStr("<td>", "</td>", page), QString());
     QCOMPARE(page, QStringLiteral("<td>5"));
+}
+
+void TestText::pageWalkCutsAsGetDataStr_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("cuts"); // start marker, end marker, ...
+    QTest::newRow("cells, a missing pair in between, then on")
+        << "x<td>1,234,567</td><b>no end<td>a\nb</td><td>\r\n 5 \r\n</td>"
+        << QStringList{"<td>", "</td>", "<i>", "</i>", "<b>", "</x>", "<td>", "</td>", "<td>", "</td>", "<td>", "</td>"};
+    QTest::newRow("markers that meet, and an empty start marker")
+        << "<a>1</a><a>2</a>" << QStringList{"<a>", "</a><a>", "", "</a>", "<a>", "</a>"};
+    QTest::newRow("start marker found, end marker only before it")
+        << "</td><td>7" << QStringList{"<td>", "</td>", "</td>", "<td>"};
+}
+
+void TestText::pageWalkCutsAsGetDataStr()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, cuts);
+    QString consumed = page;
+    PageWalk walk(page);
+    for (qsizetype i = 0; i + 1 < cuts.size(); i += 2) {
+        const QString value = GetDataStr(cuts[i], cuts[i + 1], consumed);
+        QCOMPARE(walk.GetDataStr(cuts[i], cuts[i + 1]), value);
+        QCOMPARE(walk.rest().toString(), consumed);
+        QCOMPARE(walk.restSize(), consumed.size());
+    }
+}
+
+void TestText::rowValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("oneLine");
+    QTest::newRow("on one line already, blanks kept") << " 22.47 " << " 22.47 ";
+    QTest::newRow("a cell spanning lines") << "\r\n      10,123\r\n    " << "10,123";
+    QTest::newRow("broken inside the value") << "12\r\n  345" << "12345";
+    QTest::newRow("LF, CR, tabs and several breaks") << "a \t\n\tb\r\rc\n\r\n " << "abc";
+    QTest::newRow("only a line break") << "\r\n" << "";
+}
+
+void TestText::rowValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, oneLine);
+    QCOMPARE(RowValue(value), oneLine);
+    QCOMPARE(DataRow({value, QStringLiteral("x")}), oneLine + QStringLiteral(",x"));
+    // A walk cuts cells as rows take them; GetDataStr's commas still go.
+    PageWalk walk(QStringLiteral("<td>") + value + QStringLiteral("</td>"));
+    QCOMPARE(walk.cell(QStringLiteral("<td>"), QStringLiteral("</td>")), QString(oneLine).remove(QLatin1Char(',')));
 }
 
 void TestText::dates_data()
@@ -261,32 +462,36 @@ void TestText::dates()
 
 void TestText::dispTextGrid_data()
 {
+    QTest::addColumn<QString>("newest");
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("close");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("ratio");
-    QTest::newRow("rise of 10 per cent") << "100" << "  110" << "  10.00" << "  10.00";
-    QTest::newRow("fall") << "12,000" << "  11400" << "-600.00" << "  -5.00";
-    QTest::newRow("no previous close: ratio kept") << "" << "  110" << " 110.00" << "old";
-    QTest::newRow("previous close zero: ratio kept") << "0" << "  110" << " 110.00" << "old";
+    QTest::newRow("rise of 10 per cent") << "110" << "100" << "  110" << "  10.00" << "  10.00";
+    QTest::newRow("fall") << "11400" << "12,000" << "  11400" << "-600.00" << "  -5.00";
+    // Nothing to compare with: neither a change against zero nor what the
+    // columns showed before.
+    QTest::newRow("no previous close") << "110" << "" << "  110" << "" << "";
+    QTest::newRow("previous close zero") << "110" << "0" << "  110" << "" << "";
+    QTest::newRow("no newest close") << "" << "100" << "  " << "" << "";
 }
 
 void TestText::dispTextGrid()
 {
+    QFETCH(QString, newest);
     QFETCH(QString, previous);
     QFETCH(QString, close);
     QFETCH(QString, change);
     QFETCH(QString, ratio);
     FakeForm form;
-    form.setCell(QStringLiteral("AddTextGrid"), 4, 6, QStringLiteral("old"));
+    for (int col = 2; col <= 4; ++col)
+        form.setCell(QStringLiteral("AddTextGrid"), col, 6, QStringLiteral("old"));
     std::array<QString, 101> data;
-    data[3] = close.trimmed() == QLatin1String("110") ? QStringLiteral("110") : QStringLiteral("11400");
+    data[3] = newest;
     data[2] = previous;
     DLnumTemp = 3;
     DispTextGrid(data, 6, 3);
-    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 2, 6), close);
-    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 3, 6), change);
-    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 4, 6), ratio);
+    QCOMPARE(form.textTableRow(6), (QStringList{close, change, ratio}));
 }
 
 QTEST_GUILESS_MAIN(TestText)

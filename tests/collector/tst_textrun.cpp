@@ -4,6 +4,7 @@
 // HARVEX_UPDATE_GOLDEN=1 to write them anew after a deliberate change, then
 // read every one before committing).
 #include "ChartDef.h"
+#include "FakeForm.h"
 #include "Fixtures.h"
 #include "GetData.h"
 #include "RecordingShell.h"
@@ -11,6 +12,7 @@
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
+#include "TextRun.h"
 #include "TextRunFixtures.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
@@ -48,6 +50,8 @@ private slots:
     void wholeRun_data();
     void wholeRun();
     void nothingChecked();
+    void closesAreEachInstrumentsOwn_data();
+    void closesAreEachInstrumentsOwn();
 
 private:
     TestServer m_server;
@@ -148,6 +152,52 @@ void TestTextRun::nothingChecked()
     QCOMPARE(m_server.hits(QStringLiteral("/stock/kabuka")), hits);
     QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+}
+
+using GridRows = QMap<int, QStringList>;
+
+void TestTextRun::closesAreEachInstrumentsOwn_data()
+{
+    QTest::addColumn<QList<int>>("checked");
+    QTest::addColumn<GridRows>("grid"); // close, change, change in per cent
+
+    // The later source takes one day only: the close of the day before that
+    // the earlier source kept is another instrument's price, never compared.
+    QTest::newRow("volatility index after the stock index")
+        << QList<int>{1, 6}
+        << GridRows{{1, {"  688.30", "   8.18", "   1.20"}}, {6, {"   22.47", "", ""}}};
+    QTest::newRow("mini futures after the Nikkei futures")
+        << QList<int>{2, 4}
+        << GridRows{{2, {"  38410", " -60.00", "  -0.16"}}, {4, {"  38415", "", ""}}};
+}
+
+void TestTextRun::closesAreEachInstrumentsOwn()
+{
+    QFETCH(QList<int>, checked);
+    QFETCH(GridRows, grid);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    makeTextRunHome(prefix);
+    Para = ParameterType();
+    Para.TextDataDrive = QStringLiteral("c:\\tavrel\\textdata");
+    FakeForm form;
+    form.texts[QStringLiteral("HomeFolder")] = QStringLiteral("c:\\tavrel");
+    form.texts[QStringLiteral("TextFolder")] = QStringLiteral("c:\\tavrel\\textdata");
+    form.texts[QStringLiteral("TextStartDate")] = QStringLiteral("20250113");
+    form.texts[QStringLiteral("SakkyuDate")] = QStringLiteral("3");
+    form.NowDate = QStringLiteral("20250116");
+    // What an earlier run showed must not stay beside the new close either.
+    for (int row = 1; row <= 10; ++row)
+        for (int col = 2; col <= 4; ++col)
+            form.setCell(QStringLiteral("AddTextGrid"), col, row, QStringLiteral("old"));
+    for (int row : checked)
+        form.checked.insert(row);
+
+    GetTextData();
+
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    for (auto it = grid.cbegin(); it != grid.cend(); ++it)
+        QCOMPARE(form.textTableRow(it.key()), it.value());
 }
 
 QTEST_MAIN(TestTextRun)

@@ -12,6 +12,7 @@
 #include "TextSources.h"
 #include "platform/Ansi.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,40 @@ QString text(const QString &fixtureName)
 }
 
 QString replaced(QString page, const QString &what, const QString &by) { return page.replace(what, by); }
+
+// The page as a site written with CR LF gives it, each value on a line of
+// its own inside its cell.
+QString crLfCells(QString page, const QStringList &cellStarts, const QString &cellEnd)
+{
+    page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    for (const QString &start : cellStarts)
+        page.replace(start, start + QStringLiteral("\r\n    "));
+    return page.replace(cellEnd, QStringLiteral("\r\n  ") + cellEnd);
+}
+
+// A fund's list of `rows` days, newest first from 15 January 2025, with
+// prices of four and five digits; `dates` and `prices` get them as written
+// into rows.
+QString longFundPage(int rows, QStringList *dates, QStringList *prices)
+{
+    QString page = QStringLiteral("<html><body><table class=\"price-list\"><thead><tr><th>基準日</th>"
+                                  "<th>基準価額</th>")
+        + TextSources::kMonexListMarker + QStringLiteral("</tr></thead>\n<tbody>\n");
+    QDate day(2025, 1, 15);
+    for (int i = 0; i < rows; ++i, day = day.addDays(-1)) {
+        const int price = 9500 + (i * 37) % 1000;
+        page += QStringLiteral("<tr><td>%1年%2月%3日</td><td class=\"sp\">%4,%5</td><td>1,%6</td></tr>\n")
+                    .arg(day.year())
+                    .arg(day.month())
+                    .arg(day.day())
+                    .arg(price / 1000)
+                    .arg(price % 1000, 3, 10, QLatin1Char('0'))
+                    .arg(100 + i % 900);
+        *dates << day.toString(QStringLiteral("yyMMdd"));
+        *prices << QString::number(price);
+    }
+    return page + QStringLiteral("</tbody></table></body></html>\n");
+}
 
 // Every page the cases use, by name; the variants are the fixtures with one
 // thing taken out or put in.
@@ -67,6 +102,12 @@ const QMap<QString, QString> &pages()
         m[QStringLiteral("monexNoMarker")] = replaced(m[QStringLiteral("monex")], TextSources::kMonexListMarker,
                                                       QStringLiteral("<th>純資産総額</th>"));
         m[QStringLiteral("empty")] = QString();
+        m[QStringLiteral("monexCrLf")] = text(QStringLiteral("monex-fund-crlf.html"));
+        m[QStringLiteral("minkabuCrLf")] = crLfCells(
+            m[QStringLiteral("minkabu")], {QStringLiteral("<td class=\"tal\">"), QStringLiteral("<td class=\"num\">")},
+            QStringLiteral("</td>"));
+        m[QStringLiteral("nikkeiCrLf")] =
+            crLfCells(m[QStringLiteral("nikkei")], {QStringLiteral("<!--daily_changing-->")}, QStringLiteral("</div>"));
         return m;
     }();
     return p;
@@ -137,6 +178,9 @@ private slots:
     void fundPageGoesToTheLineFile();
     void runEntries_data();
     void runEntries();
+    void cellsSpanningLines_data();
+    void cellsSpanningLines();
+    void longFundListAsRowByRow();
 
 private:
     QString pageUrl(const QString &name) const { return m_server.url(QStringLiteral("/p/") + name); }
@@ -190,13 +234,15 @@ void TestTextSources::walks_data()
     const QString vix = QStringLiteral("日経ボラ");
     const QStringList vixLines = withHeader(vix + QStringLiteral(".csv"), {QStringLiteral("250115,21.50,23.10,21.02, 22.47")});
     const QStringList vixPrompt{QStringLiteral("日経ボラ  2025/01/15")};
-    const QStringList vixGrid{QStringLiteral("   22.47"), QStringLiteral("   1.00"), QStringLiteral("   4.66")};
+    // One day has no day before: a close an earlier source left below it is
+    // another instrument's and is not compared with.
+    const QStringList vixGrid{QStringLiteral("   22.47"), QString(), QString()};
     QTest::newRow("nikkei: one day, day count 1") << int(Nikkei) << "nikkei" << vix << 1 << Entries{{0, "21.47"}}
                                                   << QByteArray() << vixLines << vixPrompt << vixGrid
-                                                  << Entries{{1, " 22.47"}, {0, "21.47"}, {2, ""}};
+                                                  << Entries{{1, " 22.47"}, {0, ""}, {2, ""}};
     QTest::newRow("nikkei: one day, day count 5") << int(Nikkei) << "nikkei" << vix << 5 << Entries{{4, "21.47"}}
                                                   << QByteArray() << vixLines << vixPrompt << vixGrid
-                                                  << Entries{{5, " 22.47"}, {4, "21.47"}, {3, ""}};
+                                                  << Entries{{5, " 22.47"}, {4, ""}, {3, ""}};
 
     const QString ssec = QStringLiteral("^SSEC");
     const QStringList ssecRows{
@@ -214,10 +260,10 @@ void TestTextSources::walks_data()
     QTest::newRow("minkabu: day count beyond the page")
         << int(Minkabu) << "minkabu" << ssec << 10 << Entries{{4, "kept"}} << QByteArray()
         << withHeader("^SSEC.csv", ssecRows) << ssecPrompts << ssecGrid
-        << Entries{{10, "3240.50"}, {9, "3227.00"}, {5, "3155.75"}, {4, "kept"}};
+        << Entries{{10, "3240.50"}, {9, "3227.00"}, {5, "3155.75"}, {4, ""}};
     QTest::newRow("minkabu: day count 0 still takes the newest day")
         << int(Minkabu) << "minkabu" << ssec << 0 << Entries{} << QByteArray() << withHeader("^SSEC.csv", ssecRows.mid(5))
-        << ssecPrompts.mid(0, 1) << QStringList{"  3240.50", "3240.50", "old"} << Entries{{0, "3240.50"}};
+        << ssecPrompts.mid(0, 1) << QStringList{"  3240.50", "", ""} << Entries{{0, "3240.50"}};
     QTest::newRow("minkabu: rows placed into an existing file")
         << int(Minkabu) << "minkabu" << ssec << 3 << Entries{}
         << fileBytes({"^SSEC.csv", "F:DSHLE", "250108,1,1,1,1,", "250113,9,9,9,9,", "250116,2,2,2,2,"})
@@ -225,11 +271,11 @@ void TestTextSources::walks_data()
         << ssecPrompts.mid(0, 3) << ssecGrid << Entries{{3, "3240.50"}};
     QTest::newRow("minkabu: a nine-character date ends the walk")
         << int(Minkabu) << "minkabuShortDate" << ssec << 3 << Entries{{3, "100"}, {2, "80"}} << QByteArray()
-        << QStringList() << QStringList() << QStringList{"  100", "  20.00", "  25.00"} << Entries{{3, "100"}, {2, "80"}};
+        << QStringList() << QStringList() << QStringList{"  ", "", ""} << Entries{{3, ""}, {2, ""}};
     QTest::newRow("minkabu: the title marker whatever the case")
         << int(Minkabu) << "minkabuNoVolumeHeader" << "^ssec" << 1 << Entries{{0, "3227.00"}} << QByteArray()
-        << withHeader("^ssec.csv", ssecRows.mid(5)) << QStringList{"^ssec  2025/01/15"} << ssecGrid
-        << Entries{{1, "3240.50"}};
+        << withHeader("^ssec.csv", ssecRows.mid(5)) << QStringList{"^ssec  2025/01/15"}
+        << QStringList{"  3240.50", "", ""} << Entries{{1, "3240.50"}, {0, ""}};
     QTest::newRow("minkabu: another name goes by the volume header")
         << int(Minkabu) << "minkabuNoTitle" << "上海総合" << 2 << Entries{} << QByteArray()
         << withHeader("上海総合.csv", ssecRows.mid(4)) << QStringList{"上海総合  2025/01/15", "上海総合  2025/01/14"}
@@ -249,14 +295,14 @@ void TestTextSources::walks_data()
         << Entries{{98, "10050"}, {99, "10123"}, {100, "10050"}};
     QTest::newRow("monex: day count 0 has no place for the day before")
         << int(Monex) << "monex" << fund << 0 << Entries{} << QByteArray() << fundLines << fundPrompt
-        << QStringList{"  10123", "10123.00", "old"} << Entries{{0, "10123"}, {1, "10050"}, {2, "9987"}, {3, "9990"}};
-    QTest::newRow("monex: one row compares with what was there")
+        << QStringList{"  10123", "", ""} << Entries{{0, "10123"}, {1, "10050"}, {2, "9987"}, {3, "9990"}};
+    QTest::newRow("monex: one row has nothing to compare with")
         << int(Monex) << "monexOneRow" << fund << 3 << Entries{{2, "10000"}} << QByteArray()
         << withHeader("公益株式.csv", {"250115,10123,10123,10123,10123"}) << fundPrompt
-        << QStringList{"  10123", " 123.00", "   1.23"} << Entries{{2, "10000"}, {3, "10123"}, {4, ""}};
+        << QStringList{"  10123", "", ""} << Entries{{2, ""}, {3, "10123"}, {4, ""}};
     QTest::newRow("monex: a first cell that is no date ends the walk")
         << int(Monex) << "monexNoteFirst" << fund << 3 << Entries{{3, "55.5"}, {2, "50"}} << QByteArray()
-        << QStringList() << fundPrompt << QStringList{"  55.5", "   5.50", "  11.00"} << Entries{{3, "55.5"}, {2, "50"}};
+        << QStringList() << fundPrompt << QStringList{"  ", "", ""} << Entries{{3, ""}, {2, ""}};
 }
 
 void TestTextSources::walks()
@@ -468,7 +514,7 @@ void TestTextSources::runEntries_data()
     QTest::newRow("row 6: Nikkei volatility")
         << 6 << QStringLiteral("tavrel/textdata/日経ボラ.csv")
         << QByteArray("\x93\xfa\x8c\x6f\x83\x7b\x83\x89.csv\r\nF:DSHLE\r\n250115,21.50,23.10,21.02, 22.47\r\n")
-        << QStringList{"   22.47", "  22.47", "old"};
+        << QStringList{"   22.47", "", ""};
     QTest::newRow("row 7: Shanghai composite")
         << 7 << QStringLiteral("tavrel/ssec/^SSEC.csv")
         << QByteArray("^SSEC.csv\r\nF:DSHLE\r\n250114,3200.00,3235.00,3198.75,3227.00,\r\n"
@@ -504,6 +550,76 @@ void TestTextSources::runEntries()
     QCOMPARE(desk.written(), QStringList{file});
     QCOMPARE(hostBytes(desk.prefix.onC(file)), bytes);
     QCOMPARE(desk.gridCells(row), grid);
+}
+
+void TestTextSources::cellsSpanningLines_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("outFname");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("monex") << int(Monex) << "monexCrLf" << "公益株式"
+                           << QStringList{"250109,9990,9990,9990,9990", "250110,9987,9987,9987,9987",
+                                          "250114,10050,10050,10050,10050", "250115,10123,10123,10123,10123"};
+    QTest::newRow("minkabu") << int(Minkabu) << "minkabuCrLf" << "^SSEC"
+                             << QStringList{"250113,3180.00,3205.00,3170.50,3190.25,",
+                                            "250114,3200.00,3235.00,3198.75,3227.00,",
+                                            "250115,3230.00,3245.50,3221.25,3240.50,"};
+    // The current value is written as cut, but for the line break and the
+    // blanks around it.
+    QTest::newRow("nikkei") << int(Nikkei) << "nikkeiCrLf" << "日経ボラ"
+                            << QStringList{"250115,21.50,23.10,21.02,22.47"};
+}
+
+void TestTextSources::cellsSpanningLines()
+{
+    QFETCH(int, source);
+    QFETCH(QString, page);
+    QFETCH(QString, outFname);
+    QFETCH(QStringList, rows);
+
+    Desk desk;
+    const Source s = Source(source);
+    const QString drive = s == Minkabu ? kMinkabuDrive : kTextFolder;
+    const QString file = (s == Minkabu ? QStringLiteral("tavrel/ssec/") : QStringLiteral("tavrel/textdata/"))
+        + outFname + QStringLiteral(".csv");
+    run(s, outFname, pageUrl(page), 3);
+    const QStringList lines = withHeader(outFname + QStringLiteral(".csv"), rows);
+    QCOMPARE(hostBytes(desk.prefix.onC(file)), fileBytes(lines));
+
+    // Every line is a row of its own, so the next day still finds its place.
+    AddToTextData(drive, outFname + QStringLiteral(".csv"), QStringLiteral("250116,1,1,1,1"));
+    QCOMPARE(hostBytes(desk.prefix.onC(file)), fileBytes(QStringList(lines) << QStringLiteral("250116,1,1,1,1")));
+}
+
+void TestTextSources::longFundListAsRowByRow()
+{
+    // Hundreds of days into a file that already holds some of them, a gap,
+    // and a day newer than the whole list: the file comes out exactly as
+    // placing the rows one by one makes it.
+    QStringList dates;
+    QStringList prices;
+    const QString page = longFundPage(600, &dates, &prices);
+    m_server.serve(QStringLiteral("/p/monexLong"), page.toUtf8(), "text/html; charset=UTF-8");
+    QStringList held{QStringLiteral("公益株式.csv"), QStringLiteral("F:DSHLE")};
+    for (qsizetype i = 450; i > 100; i -= 3)
+        if (i < 250 || i > 300)
+            held << dates[i] + QStringLiteral(",1,1,1,1");
+    held << QStringLiteral("250116,2,2,2,2");
+
+    Desk desk;
+    const QString name = QStringLiteral("公益株式.csv");
+    put(desk.prefix.onC(QStringLiteral("tavrel/textdata/") + name), fileBytes(held));
+    put(desk.prefix.onC(QStringLiteral("tavrel/one/") + name), fileBytes(held));
+    for (qsizetype i = 0; i < dates.size(); ++i)
+        AddToTextData(QStringLiteral("c:\\tavrel\\one"), name,
+                      QStringList{dates[i], prices[i], prices[i], prices[i], prices[i]}.join(QLatin1Char(',')));
+    const QByteArray rowByRow = hostBytes(desk.prefix.onC(QStringLiteral("tavrel/one/") + name));
+
+    run(Monex, QStringLiteral("公益株式"), pageUrl(QStringLiteral("monexLong")), 3);
+    QCOMPARE(hostBytes(desk.prefix.onC(QStringLiteral("tavrel/textdata/") + name)), rowByRow);
+    QCOMPARE(rowByRow.count("\r\n"), 603);
 }
 
 QTEST_GUILESS_MAIN(TestTextSources)
