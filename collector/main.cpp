@@ -6,6 +6,9 @@
 
 #include <QApplication>
 
+#include <exception>
+#include <new>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -15,10 +18,18 @@ int main(int argc, char *argv[])
     Platform::setUi(&ui);
     Platform::setShell(&shell);
     int rc = 0;
-    {
+    // Commands guard themselves; this catches what escapes start-up or the
+    // end, so that the user reads what went wrong instead of a crash.
+    try {
         TGetDataForm form(QApplication::arguments().mid(1));
         form.show();
         rc = QApplication::exec();
+    } catch (const std::bad_alloc &) {
+        Platform::showMessage(QStringLiteral("メモリが足りません。"));
+        rc = 1;
+    } catch (const std::exception &e) {
+        Platform::showMessage(QString::fromLocal8Bit(e.what()));
+        rc = 1;
     }
     Platform::setShell(nullptr);
     Platform::setUi(nullptr);
