@@ -1,0 +1,296 @@
+#include "Zaimu.h"
+
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "ZaimuIO.h"
+#include "platform/Ansi.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "platform/Ui.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <exception>
+
+namespace {
+
+const QString kCodeError = QStringLiteral("指定銘柄コードが不正です。");
+const QString kErrorFile = QStringLiteral("c:\\tavrel\\gaiyoerror.txt");
+
+// The items of the source box, in order; the index of the one shown chooses
+// what the run does (-1: none).
+int sourceIndex(const QString &item)
+{
+    static const char *const items[] = {"Yahoo確定決算データを取得", "Yahoo予想決算データを取得",
+                                        "Yahoo確定、予想データを取得", "楽天決算確定予想データ取得"};
+    for (int i = 0; i < 4; ++i)
+        if (item == QString::fromUtf8(items[i]))
+            return i;
+    return -1;
+}
+
+QString num(int n) { return Tostr(static_cast<float>(n)).toString(); }
+
+QString codeText(int No) { return num(meigaraP1[No].code); }
+
+bool listed(int No)
+{
+    int found = 0;
+    return SearChCode(ShortString(codeText(No)), found) && CheckKessanMeigara(No);
+}
+
+// The output name the source asks for: its extension forced where the
+// source has one, the rest of the name in lower case up to its first dot.
+QString outputName(const QString &name, const QString &extension)
+{
+    const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = lastDot < 0 ? QString() : name.mid(lastDot);
+    if (ext == extension)
+        return name;
+    const QString lower = name.toLower();
+    const qsizetype firstDot = lower.indexOf(QLatin1Char('.'));
+    return (firstDot < 0 ? lower : lower.left(firstDot)) + extension;
+}
+
+// Empties a code box whose text does not read as a code (nothing, text, 0).
+void clearUnreadable(CollectorForm &form, const QString &box)
+{
+    if (Toint(ShortString(form.text(box))) == 0)
+        form.setText(box, QString());
+}
+
+// A results file as the run writes it: created anew when the run begins,
+// each company's lines added as soon as they are known, so that a run
+// stopped half way leaves the companies collected so far.
+class ResultsFile
+{
+public:
+    explicit ResultsFile(const QString &winPath)
+        : m_path(winPath)
+        , m_file(Platform::hostPath(winPath))
+    {
+    }
+
+    bool create() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+
+    // Each line in Shift-JIS followed by CR LF. A value that spanned lines in
+    // its page keeps a carriage return (only line feeds are cleaned away):
+    // it goes, so that every line stays one line for Tavrel, as it is when
+    // the page has bare line feeds.
+    bool write(const QStringList &lines)
+    {
+        QByteArray bytes;
+        for (QString line : lines) {
+            line.remove(QLatin1Char('\r'));
+            bytes += Platform::toAnsi(line) + "\r\n";
+        }
+        return m_file.write(bytes) == bytes.size();
+    }
+
+    void close() { m_file.close(); }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
+
+// A run started while another is in progress (from a button pressed inside
+// one of its message boxes) would write the same files: it is refused.
+bool g_running = false;
+
+struct RunningFlag {
+    RunningFlag() { g_running = true; }
+    ~RunningFlag() { g_running = false; }
+};
+
+} // namespace
+
+bool CheckKessanMeigara(qint32 No)
+{
+    if (!meigaraP1 || No < 0 || No > kMaxMeigara)
+        return false;
+    const MeigaraSubType1 &m = meigaraP1[No];
+    static const char *const funds[] = {"投資", "投信",   "ETF", "ＥＴＦ", "NEXT", "インデックス", "指数", "UBS",
+                                        "大和", "信託",   "MAXIS", "iシェア", "JPX", "上場",         "NZAM"};
+    const QString realname = m.realname.toString();
+    for (const char *word : funds)
+        if (realname.contains(QString::fromUtf8(word)))
+            return false;
+    if (m.DeleteF || m.code == 0)
+        return false;
+    return m.DataGetGyoshuNo < 37 || m.DataGetGyoshuNo > 41;
+}
+
+void GetKessanZaimuData()
+{
+    if (!GetDataForm || !meigaraP1 || !meigaraP2)
+        return;
+    if (g_running) {
+        beep();
+        return;
+    }
+    const RunningFlag running;
+    CollectorForm &form = *GetDataForm;
+    const QString code1 = QStringLiteral("TeiseiCode1");
+    const QString code2 = QStringLiteral("TeiseiCode2");
+
+    const QString folder = form.text(QStringLiteral("GyosekiFolder"));
+    if (!Platform::fileExists(folder + QStringLiteral("\\Kigyo.dat"))) {
+        Platform::showMessage(QStringLiteral("業績フォルダーがないか、kigyo.datがありません。"));
+        return;
+    }
+
+    const int source = sourceIndex(form.text(QStringLiteral("KessanSourceBox")));
+    const QString outBox = QStringLiteral("KessanoutFile");
+    switch (source) {
+    case 0: form.setText(outBox, outputName(form.text(outBox), QStringLiteral(".kak"))); break;
+    case 1: form.setText(outBox, outputName(form.text(outBox), QStringLiteral(".yos"))); break;
+    case 3: Platform::showMessage(QStringLiteral("工事中...")); return;
+    default: break;
+    }
+
+    clearUnreadable(form, code1);
+    clearUnreadable(form, code2);
+    if (form.text(code1).isEmpty() && form.text(code2).isEmpty()) {
+        Platform::showMessage(kCodeError);
+        return;
+    }
+    if (form.text(code1).isEmpty())
+        form.setText(code1, form.text(code2));
+    else if (form.text(code2).isEmpty())
+        form.setText(code2, form.text(code1));
+    const int start = Toint(ShortString(form.text(code1)));
+    const int end = Toint(ShortString(form.text(code2)));
+    if (start < 1300 || end > 9999 || start > end) {
+        Platform::showMessage(kCodeError);
+        return;
+    }
+
+    // The bounds of the walk: the entry of the code in the box, else the
+    // first (last) whose code text is not before (after) the box's text.
+    // Text order, as the boxes hold text: "999" comes after "1300".
+    const QString startText = Trim(form.text(code1));
+    int StartNo = 0;
+    for (int i = 1; i < kMaxMeigara && StartNo == 0; ++i)
+        if (meigaraP1[i].code != 0 && codeText(i) == startText)
+            StartNo = i;
+    for (int i = 1; i < kMaxMeigara && StartNo == 0; ++i)
+        if (meigaraP1[i].code != 0 && codeText(i) >= startText)
+            StartNo = i;
+    if (StartNo == 0)
+        StartNo = kMaxMeigara;
+    if (meigaraP1[StartNo].code == 0) {
+        Platform::showMessage(kCodeError);
+        return;
+    }
+    form.setText(code1, codeText(StartNo));
+
+    int EndNo = 0;
+    if (form.text(code1) == form.text(code2)) {
+        EndNo = StartNo;
+    } else {
+        const QString endText = Trim(form.text(code2));
+        for (int i = kMaxMeigara; i >= 2 && EndNo == 0; --i)
+            if (meigaraP1[i].code != 0 && codeText(i) == endText)
+                EndNo = i;
+        for (int i = kMaxMeigara; i >= 2 && EndNo == 0; --i)
+            if (meigaraP1[i].code != 0 && codeText(i) <= endText)
+                EndNo = i;
+        if (EndNo == 0)
+            EndNo = 1;
+    }
+    if (meigaraP1[EndNo].code == 0) {
+        Platform::showMessage(kCodeError);
+        return;
+    }
+    form.setText(code2, codeText(EndNo));
+
+    int MeigaraNum = 0;
+    for (int No = StartNo; No <= EndNo; ++No)
+        if (listed(No))
+            ++MeigaraNum;
+    int Mcount = 0;
+
+    ResultsFile output(GetDrive(folder, form.text(outBox)));
+    ResultsFile errors(kErrorFile);
+    // A file that cannot be made or written ends the walk: fetching more
+    // pages could only lose them, and the user is told which file failed.
+    QString fileError;
+    if (!output.create())
+        fileError = QStringLiteral("ファイル %1 を作成できません。").arg(output.path());
+    else if (!errors.create())
+        fileError = QStringLiteral("ファイル %1 を作成できません。").arg(errors.path());
+
+    const int lowest = Toint(ShortString(form.text(code1)));
+    const int highest = Toint(ShortString(form.text(code2)));
+    ZaimuIO::FolderNoticeOnce folderNotice;
+    for (int No = StartNo; No <= EndNo && fileError.isEmpty(); ++No) {
+        if (!listed(No))
+            continue;
+        const int code = meigaraP1[No].code;
+        if (code < lowest || code > highest)
+            continue;
+        try {
+            ++Mcount;
+            form.setCaption(
+                Tostr(static_cast<float>(static_cast<double>(Mcount) / MeigaraNum * 100)).toString()
+                + QLatin1Char('%'));
+            const QString Code = codeText(No);
+            ShowPrompt(QStringLiteral("No=") + num(No) + QStringLiteral("   (") + num(Mcount) + QLatin1Char('/')
+                           + num(MeigaraNum) + QStringLiteral(")  ")
+                           + GetSijoShortName(meigaraP2[No].sijo).toString() + QStringLiteral("  ") + Code
+                           + QStringLiteral("  ") + AnsiStr<10>(meigaraP1[No].name).toString(),
+                       100, clWindowText);
+            QStringList lines;
+            ResultsFile *target = &output;
+            switch (source) {
+            case 0: {
+                QString Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg;
+                ZaimuIO::DLZaimuDataFromYahoo(Code, Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg);
+                if (ErrMsg.isEmpty()) {
+                    lines = {Tokushoku, Gaiyo, Tandoku, Renketu};
+                } else {
+                    if (ErrMsg.contains(QStringLiteral("会社概要"))) {
+                        lines = {Code};
+                        target = &errors;
+                    }
+                    ShowPrompt(ErrMsg, 1000, clRed);
+                }
+                break;
+            }
+            case 1:
+            case 2: {
+                QString getData;
+                if (source == 1)
+                    ZaimuIO::DLYosoDataFromYahoo(Code, getData);
+                else
+                    ZaimuIO::DLKessanDataFromRakuten(Code, getData);
+                if (!getData.isEmpty())
+                    lines = {getData};
+                break;
+            }
+            default: break;
+            }
+            if (!lines.isEmpty() && !target->write(lines))
+                fileError = QStringLiteral("ファイル %1 に書き込めません。").arg(target->path());
+        } catch (const std::exception &) {
+            // This company is given up; the walk goes on with the next.
+        }
+    }
+    output.close();
+    errors.close();
+    if (!fileError.isEmpty())
+        Platform::showMessage(fileError);
+
+    beep();
+    Platform::shell().playSound(Platform::hostPath(GetDrive(folder, QStringLiteral("blackout5.mp3"))));
+    ShowPrompt(QStringLiteral("決算データ取得 終り"), 1000, clWindowText);
+    if (form.TerminateF || form.ShutDownF)
+        QCoreApplication::quit();
+}

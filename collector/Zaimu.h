@@ -1,0 +1,17 @@
+// The financial results run: for a range of company codes of the stock list,
+// the company profiles with their confirmed results, or forecast lines, into
+// one results file of the results folder that Tavrel imports ("*.kak" for
+// confirmed data, "*.yos" for forecasts).
+#pragma once
+
+#include <QtGlobal>
+
+// True when entry `No` of the stock list is a company whose results are
+// collected: a listed, not deleted entry outside the fund industries whose
+// formal name names no fund, trust or index product.
+bool CheckKessanMeigara(qint32 No);
+
+// The run, with the inputs of the results page of the window: the results
+// folder, the output file name, the source and the two code boxes (which it
+// writes back as it used them).
+void GetKessanZaimuData();

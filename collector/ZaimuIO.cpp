@@ -1,0 +1,572 @@
+#include "ZaimuIO.h"
+
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "DataIO.h"
+#include "Sites.h"
+#include "Text.h"
+#include "platform/Files.h"
+#include "platform/Ui.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <vector>
+
+namespace ZaimuIO {
+
+// ---------------------------------------------------------------- cursor
+
+struct Cursor::Page {
+    QString text;
+
+    // Where a marker was last looked for and found (-1: nowhere after that).
+    struct Seen {
+        QString marker;
+        qsizetype from;
+        qsizetype at;
+    };
+    std::vector<Seen> seen;
+    // A parser uses a few dozen markers; beyond that the oldest is forgotten.
+    static constexpr size_t kMaxSeen = 48;
+
+    // The first `marker` at or after `from`, in the whole page.
+    qsizetype find(const QString &marker, qsizetype from)
+    {
+        for (Seen &s : seen) {
+            if (s.marker != marker)
+                continue;
+            // Nothing lies between s.from and s.at, so from anywhere in
+            // between the next one is s.at (or none at all).
+            if (from >= s.from && (s.at < 0 || from <= s.at))
+                return s.at;
+            s.from = from;
+            s.at = text.indexOf(marker, from);
+            return s.at;
+        }
+        const qsizetype at = text.indexOf(marker, from);
+        if (seen.size() >= kMaxSeen)
+            seen.erase(seen.begin());
+        seen.push_back({marker, from, at});
+        return at;
+    }
+};
+
+Cursor::Cursor()
+    : Cursor(QString())
+{
+}
+
+Cursor::Cursor(QString page)
+    : m_page(std::make_shared<Page>())
+{
+    m_page->text = std::move(page);
+}
+
+QStringView Cursor::rest() const { return QStringView(m_page->text).mid(m_pos); }
+
+qsizetype Cursor::size() const { return m_page->text.size() - m_pos; }
+
+qsizetype Cursor::indexOf(const QString &marker, qsizetype from) const
+{
+    if (marker.isEmpty() || from < 0 || from > size())
+        return -1;
+    const qsizetype at = m_page->find(marker, m_pos + from);
+    return at < 0 ? -1 : at - m_pos;
+}
+
+void Cursor::skip(qsizetype n) { m_pos += std::clamp<qsizetype>(n, 0, size()); }
+
+// ---------------------------------------------------------------- text routines
+
+bool GetDataStr(const QString &Lbl, const QString &SrchStr1, QString &temp, const QString &SrchStr2, Cursor &line,
+                Cursor &Beforeline)
+{
+    Beforeline = line;
+    temp.clear();
+    if (!Lbl.isEmpty()) {
+        const qsizetype at = line.indexOf(Lbl);
+        if (at < 0) {
+            line = Beforeline;
+            return false;
+        }
+        line.skip(at + Lbl.size());
+    }
+    // p1 and p2 are 1-based, 0 for "not there": p1 is the start marker's
+    // position in the cursor, p2 the end marker's in the text after the
+    // start marker (the value), which begins at `valueStart` in the cursor.
+    qsizetype p1 = 0;
+    qsizetype valueStart = 0;
+    if (!SrchStr1.isEmpty()) {
+        const qsizetype at = line.indexOf(SrchStr1);
+        if (at < 0)
+            return false;
+        p1 = at + 1;
+        valueStart = at + SrchStr1.size();
+    }
+    const qsizetype end = line.indexOf(SrchStr2, valueStart);
+    const qsizetype p2 = end < 0 ? 0 : end - valueStart + 1;
+    if ((p1 == 0 && p2 == 0) || p2 - p1 > 300) {
+        line = Beforeline;
+        return false;
+    }
+    if (p2 == 0) {
+        // The cut goes through without an end marker: the value is empty and
+        // the cursor loses as much of the value's start as the end marker
+        // would have taken, less one.
+        line.skip(valueStart + std::max<qsizetype>(SrchStr2.size() - 1, 0));
+        return true;
+    }
+    temp = line.rest().mid(valueStart, p2 - 1).toString();
+    line.skip(end + SrchStr2.size());
+    return true;
+}
+
+bool GetDataStr(const QString &Lbl, const QString &SrchStr1, QString &temp, const QString &SrchStr2, Cursor &line)
+{
+    Cursor before;
+    return GetDataStr(Lbl, SrchStr1, temp, SrchStr2, line, before);
+}
+
+bool checkStr(const QString &SrchStr, Cursor &line)
+{
+    const qsizetype at = line.indexOf(SrchStr);
+    if (at < 0)
+        return false;
+    line.skip(at + SrchStr.size());
+    return true;
+}
+
+namespace {
+
+void removeFirst(QString &value, const QString &what)
+{
+    const qsizetype at = value.indexOf(what);
+    if (at >= 0)
+        value.remove(at, what.size());
+}
+
+} // namespace
+
+QString delTabStr(QString value)
+{
+    value.remove(QLatin1Char('\t'));
+    value.remove(QLatin1Char('\n'));
+    value.remove(QLatin1Char(','));
+    value.remove(QStringLiteral("<br>"));
+    removeFirst(value, QStringLiteral("<span class=\"str_blue\">"));
+    removeFirst(value, QStringLiteral("</span>"));
+    removeFirst(value, QStringLiteral("期"));
+    removeFirst(value, QStringLiteral("百万円"));
+    removeFirst(value, QStringLiteral("円"));
+    if (value.contains(QLatin1String("---")))
+        value = QStringLiteral("---");
+    removeFirst(value, QStringLiteral("千株"));
+    removeFirst(value, QStringLiteral("%"));
+    return value;
+}
+
+QString ExtractStrData(const QString &SrchStr1, const QString &SrchStr2, Cursor &line)
+{
+    if (SrchStr1.isEmpty() || SrchStr2.isEmpty())
+        return QString();
+    const qsizetype start = line.indexOf(SrchStr1);
+    if (start < 0)
+        return QString();
+    const qsizetype valueStart = start + SrchStr1.size();
+    const qsizetype end = line.indexOf(SrchStr2, valueStart);
+    if (end < 0)
+        return QString();
+    QString value = delTabStr(line.rest().mid(valueStart, end - valueStart).toString());
+    if (value.size() > 15)
+        return QString();
+    line.skip(end + SrchStr2.size());
+    return value;
+}
+
+// ---------------------------------------------------------------- Yahoo profile pages
+
+namespace {
+
+const QString kLineFile = QStringLiteral("c:\\tavrel\\line.txt");
+
+int g_runs = 0;
+bool g_folderNoticeShown = false;
+
+// A company code as it goes into an address: it is only ever digits, but
+// whatever it holds stays inside the path or query it was put in.
+QString inAddress(const QString &code) { return QString::fromLatin1(QUrl::toPercentEncoding(code)); }
+
+// The page fetched into the line file, read back whole; empty when the
+// fetch failed. A line file that cannot be read throws.
+QString pageThroughLineFile(const QString &url)
+{
+    if (FileDownLoad(kLineFile, url).isEmpty())
+        return QString();
+    return ReadSavedPage(kLineFile);
+}
+
+struct ProfileField {
+    const char *label;
+    const char *start;
+    const char *end;
+};
+
+// Feature first (the tokushoku line), then the eight values of the gaiyo line.
+const ProfileField kProfileFields[] = {
+    {"<td bgcolor=\"#ddedff\">特色</td>", "<td colspan=\"3\">", "</td></tr>"},
+    {"<td bgcolor=\"#ddedff\">業種分類</td>", "html\">", "</a></td>"},
+    {"<td bgcolor=\"#ddedff\">市場名</td>", "<td colspan=\"3\">", "</td></tr>"},
+    {"<td bgcolor=\"#ddedff\">上場年月日</td>", "<td colspan=\"3\">", "</td>"},
+    {"<td bgcolor=\"#ddedff\">単元株数</td>", "<td colspan=\"3\">", "株</td>"},
+    {"<td bgcolor=\"#ddedff\" width=\"25%\" nowrap>従業員数<span class=\"yjS\">（単独）</span></td>",
+     "<td width=\"25%\">", "人</td>"},
+    // The page opens this label with a full-width parenthesis and closes it
+    // with an ASCII one.
+    {"<td bgcolor=\"#ddedff\" width=\"25%\" nowrap>従業員数<span class=\"yjS\">（連結)</span></td>",
+     "<td width=\"25%\">", "人</td>"},
+    {"<td bgcolor=\"#ddedff\">平均年齢</td>", "<td>", "歳</td>"},
+    {"<td bgcolor=\"#ddedff\">平均年収</td>", "<td>", "千円</td>"},
+};
+
+struct ResultRow {
+    const char *label;
+    bool renketu; // also a row of the consolidated line
+    const char *tandokuEnd;
+    const char *renketuEnd;
+};
+
+// The rows of the results tables, in the order of the tandoku line, with the
+// end marker of each row's first cell.
+const ResultRow kResultRows[] = {
+    {"決算期", true, "</td>", "</td>"},
+    {"売上高", true, "</td>", "</td>"},
+    {"営業利益", true, "</td>", "</td>"},
+    {"経常利益", true, "</td>", "</td>"},
+    {"当期利益", true, "</td>", "</td>"},
+    {"EPS（一株当たり利益）", true, "円</td>", "</td>"},
+    {"1株配当", true, "</td>", "</td>"},
+    {"BPS（一株当たり純資産）", true, "円</td>", "</td>"},
+    {"発行済み株式総数", false, "千株</td>", nullptr},
+    {"総資産", true, "</td>", "</td>"},
+    {"自己資本", true, "</td>", "</td>"},
+    {"資本金", true, "</td>", "</td>"},
+    {"有利子負債", true, "</td>", "</td>"},
+    {"自己資本比率", false, "</td>", nullptr},
+    {"ROA（総資産利益率）", true, "</td>", "</td>"},
+    {"ROE（自己資本利益率）", true, "%</td>", "</td>"},
+    {"総資産経常利益率", true, "%</td>", "%</td>"},
+};
+
+// The rows of one results table appended to `out` (":" between rows), then
+// the fixed tail. A row whose label the rest of the page lacks stays empty.
+void appendResultRows(Cursor &line, bool renketu, QString &out)
+{
+    const QString cellStart = QStringLiteral("<td align=\"right\">");
+    const QString cellEnd = QStringLiteral("</td>");
+    bool first = true;
+    for (const ResultRow &row : kResultRows) {
+        if (renketu && !row.renketu)
+            continue;
+        if (!first)
+            out += QLatin1Char(':');
+        first = false;
+        const QString marker =
+            QStringLiteral("<td bgcolor=\"#ebf4ff\">") + QString::fromUtf8(row.label) + QStringLiteral("</td>");
+        if (!checkStr(marker, line))
+            continue;
+        QString cell1, cell2, cell3;
+        GetDataStr(QString(), cellStart, cell1, QString::fromUtf8(renketu ? row.renketuEnd : row.tandokuEnd), line);
+        GetDataStr(QString(), cellStart, cell2, cellEnd, line);
+        GetDataStr(QString(), cellStart, cell3, cellEnd, line);
+        out += delTabStr(cell1) + QLatin1Char(',') + delTabStr(cell2) + QLatin1Char(',') + delTabStr(cell3);
+    }
+    out += QStringLiteral(":0,0,0,0");
+}
+
+QString profileUrl(const char *path, const QString &code)
+{
+    return Sites::url(QStringLiteral("YahooProfile"), QString::fromLatin1(path) + inAddress(code));
+}
+
+} // namespace
+
+FolderNoticeOnce::FolderNoticeOnce()
+{
+    if (g_runs++ == 0)
+        g_folderNoticeShown = false;
+}
+
+FolderNoticeOnce::~FolderNoticeOnce() { --g_runs; }
+
+void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiyo, QString &Tandoku,
+                          QString &Renketu, QString &ErrMsg)
+{
+    ErrMsg = QStringLiteral("Error");
+    Tokushoku.clear();
+    Gaiyo.clear();
+    Tandoku.clear();
+    Renketu.clear();
+    const QString inCode = QLatin1Char('(') + code + QLatin1Char(')');
+
+    QString folder = Para.GyosekiDrive.toString();
+    if (folder.isEmpty())
+        folder = QStringLiteral("c:\\tavrel\\gyoseki");
+    if (!Platform::folderExists(folder)) {
+        if (g_runs == 0 || !g_folderNoticeShown) {
+            g_folderNoticeShown = true;
+            Platform::ui().messageBox(QStringLiteral("企業・財務データ・フォルダーが見つかりません。"), QString(),
+                                      Platform::MsgIcon::Error, Platform::MsgButtons::Ok);
+        }
+        return;
+    }
+
+    Cursor line;
+    try {
+        const QString page = pageThroughLineFile(profileUrl("/fundamental/", code));
+        if (page.isEmpty()) {
+            ErrMsg = QStringLiteral("not get line data 会社概要") + inCode;
+            return;
+        }
+        line = Cursor(page);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!checkStr(QStringLiteral("<!---会社概要-->"), line)) {
+        ErrMsg = QStringLiteral("not Exist 会社概要") + inCode;
+        return;
+    }
+    try {
+        QString values[std::size(kProfileFields)];
+        for (size_t i = 0; i < std::size(kProfileFields); ++i) {
+            const ProfileField &f = kProfileFields[i];
+            GetDataStr(QString::fromUtf8(f.label), QString::fromUtf8(f.start), values[i], QString::fromUtf8(f.end),
+                       line);
+            values[i] = delTabStr(values[i]);
+        }
+        Tokushoku = code + QStringLiteral(",tokushoku:") + values[0];
+        Gaiyo = code + QStringLiteral(",gaiyo:") + values[1];
+        for (size_t i = 2; i < std::size(kProfileFields); ++i)
+            Gaiyo += QLatin1Char(',') + values[i];
+    } catch (const std::exception &) {
+        ErrMsg = QStringLiteral("Error 会社概要") + inCode;
+        return;
+    }
+
+    // The non-consolidated and then the consolidated results table.
+    const struct {
+        const char *path;
+        const char *notFetched;
+        const char *failed;
+        const char *title;
+        const char *lineKind;
+        QString *out;
+        bool renketu;
+    } tables[] = {
+        {"/independent/", "not get line data 単独決算データ", "Error 単独決算推移", "単独決算推移", ",tandoku:", &Tandoku,
+         false},
+        {"/consolidate/", "not get line data 連結決算", "Error 連結決算推移", "連結決算推移", ",renketu:", &Renketu, true},
+    };
+    for (const auto &t : tables) {
+        try {
+            const QString page = pageThroughLineFile(profileUrl(t.path, code));
+            if (page.isEmpty()) {
+                ErrMsg = QString::fromUtf8(t.notFetched) + inCode;
+                return;
+            }
+            line = Cursor(page);
+            *t.out = code + QString::fromLatin1(t.lineKind);
+            // A page without its table's title leaves the company failed
+            // with the plain "Error".
+            if (!line.contains(QString::fromUtf8(t.title)))
+                return;
+            appendResultRows(line, t.renketu, *t.out);
+        } catch (const std::exception &) {
+            ErrMsg = QString::fromUtf8(t.failed) + inCode;
+            return;
+        }
+    }
+    ErrMsg.clear();
+}
+
+// ---------------------------------------------------------------- forecast pages
+
+namespace {
+
+const QString kConsensusTitle = QStringLiteral("<div class=\"itme_title left str_s\">コンセンサス</div>");
+const QString kTableCorner = QStringLiteral("<th class=\"none_left\"></th>");
+
+// Periods, sales, operating profit, ordinary profit, net profit; entries 1 to 4.
+using Column4 = std::array<QString, 5>;
+
+struct ForecastRow {
+    const char *marker;
+    Column4 *values;
+};
+
+// A data row: the cursor goes to the row's label (which stays in front of
+// it), then four cells are cut, cleaned, kept in `A` and appended to `out`.
+void readRow(const QString &M, Column4 &A, Cursor &line, QString &out)
+{
+    static const struct {
+        QString start;
+        QString end;
+    } cells[5] = {
+        {},
+        {QStringLiteral("<td class=\"num\">"), QStringLiteral("</td>")},
+        {QStringLiteral("<td class=\"num\">"), QStringLiteral("<br>")},
+        {QStringLiteral("<span class=\"str_b\">"), QStringLiteral("</span>")},
+        {QStringLiteral("<span class=\"str_b\">"), QStringLiteral("</span>")},
+    };
+    const qsizetype at = line.indexOf(M);
+    if (at >= 0)
+        line.skip(at);
+    for (int i = 1; i <= 4; ++i) {
+        QString cell;
+        GetDataStr(QString(), cells[i].start, cell, cells[i].end, line);
+        A[static_cast<size_t>(i)] = delTabStr(cell);
+        if (i > 1)
+            out += QLatin1Char(',');
+        out += A[static_cast<size_t>(i)];
+    }
+}
+
+QString rowMarker(const char *label)
+{
+    return QStringLiteral("<th class=\"none_left\">") + QString::fromUtf8(label) + QStringLiteral("</th>");
+}
+
+// The words that name columns 3 and 4 are no part of their periods.
+void removeColumnWords(Column4 &kessanki)
+{
+    removeFirst(kessanki[3], QStringLiteral("(会社予想)"));
+    removeFirst(kessanki[3], QStringLiteral("会社予想"));
+    removeFirst(kessanki[4], QStringLiteral("(コンセンサス)"));
+    removeFirst(kessanki[4], QStringLiteral("コンセンサス"));
+}
+
+QString joined(const Column4 &a)
+{
+    return a[1] + QLatin1Char(',') + a[2] + QLatin1Char(',') + a[3] + QLatin1Char(',') + a[4];
+}
+
+bool noSales(const Column4 &uriage, int columns)
+{
+    for (int i = 1; i <= columns; ++i)
+        if (Toint(ShortString(uriage[static_cast<size_t>(i)])) != 0)
+            return false;
+    return true;
+}
+
+// Operating, ordinary and net profit, each after a ":".
+void appendProfitRows(Cursor &line, Column4 &eigyo, Column4 &keijo, Column4 &toki, QString &out)
+{
+    const ForecastRow rows[] = {{"営業利益", &eigyo}, {"経常利益", &keijo}, {"当期利益", &toki}};
+    for (const ForecastRow &r : rows) {
+        out += QLatin1Char(':');
+        readRow(rowMarker(r.marker), *r.values, line, out);
+    }
+}
+
+QString onlyDateCharacters(const QString &text)
+{
+    QString date;
+    for (const QChar c : text)
+        if (c == QLatin1Char('/') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            date += c;
+    return date;
+}
+
+} // namespace
+
+void DLYosoDataFromYahoo(const QString &code, QString &getData)
+{
+    getData.clear();
+    try {
+        const QString page = pageThroughLineFile(Sites::url(
+            QStringLiteral("IFIS"), QStringLiteral("/index.php?id=100&action=tp1&sa=report&bcode=") + inAddress(code)));
+        if (page.isEmpty())
+            return;
+        Cursor line(page);
+        if (!line.contains(kConsensusTitle) || !line.contains(kTableCorner))
+            return;
+        Column4 kessanki, uriage, eigyo, keijo, toki;
+        QString out = code + QLatin1Char(':');
+        int YosoKind = 0;
+        QString YosoDate;
+        QString YosoRate;
+
+        if (checkStr(QStringLiteral("<span class=\"str_b\">会社予想</span>"), line)) {
+            YosoDate = onlyDateCharacters(
+                ExtractStrData(QStringLiteral("<th class=\"none_left none_right em\">"), QStringLiteral("</th>"), line));
+            if (!YosoDate.isEmpty())
+                YosoKind = 1;
+            YosoRate = ExtractStrData(QStringLiteral("class=\"str_red\">"), QStringLiteral("%<span>"), line);
+            if (YosoRate.isEmpty())
+                YosoRate = ExtractStrData(QStringLiteral("class=\"str_green\">"), QStringLiteral("%<span>"), line);
+        }
+        if (checkStr(kConsensusTitle, line)) {
+            for (int i = 1; i <= 4; ++i)
+                kessanki[static_cast<size_t>(i)] =
+                    ExtractStrData(i < 4 ? QStringLiteral("th_stock_comp\">") : QStringLiteral("none_right th_stock_comp\">"),
+                                   QStringLiteral("</th>"), line);
+        }
+        // No company forecast, but a consensus.
+        if (YosoDate.isEmpty() && kessanki[3] == QLatin1String("--") && kessanki[4] != QLatin1String("--"))
+            YosoKind = 2;
+        removeColumnWords(kessanki);
+        out += joined(kessanki) + QLatin1Char(':');
+
+        readRow(rowMarker("売上高"), uriage, line, out);
+        if (noSales(uriage, 3))
+            return;
+        appendProfitRows(line, eigyo, keijo, toki, out);
+        out += QLatin1Char(':') + YosoDate + QLatin1Char(':') + YosoRate + QLatin1Char(':')
+            + Tostr(static_cast<float>(YosoKind)).toString();
+        getData = out;
+    } catch (const std::exception &) {
+        // A line cut short would be imported as a whole one with fields
+        // missing: the company yields nothing instead.
+        getData.clear();
+    }
+}
+
+void DLKessanDataFromRakuten(const QString &code, QString &getData)
+{
+    getData.clear();
+    try {
+        // The page goes through the default line file and comes back as text.
+        const QString page = FileDownLoad(
+            QString(), Sites::url(QStringLiteral("Rakuten"),
+                                  QStringLiteral("/web/market/search/performance.html?ric=") + inAddress(code)));
+        if (page.isEmpty())
+            return;
+        Cursor line(page);
+        if (!line.contains(kConsensusTitle) || !line.contains(kTableCorner))
+            return;
+        Column4 kessanki, uriage, eigyo, keijo, toki;
+        QString out = code + QLatin1Char(':');
+        for (int i = 1; i <= 4; ++i) {
+            QString cell;
+            GetDataStr(QString(),
+                       i < 4 ? QStringLiteral("<th class=\"th_stock_comp\">")
+                             : QStringLiteral("<th class=\"none_right th_stock_comp\">"),
+                       cell, QStringLiteral("</th>"), line);
+            kessanki[static_cast<size_t>(i)] = delTabStr(cell);
+        }
+        removeColumnWords(kessanki);
+        out += joined(kessanki) + QLatin1Char(':');
+
+        readRow(rowMarker("売上高"), uriage, line, out);
+        if (noSales(uriage, 2))
+            return;
+        appendProfitRows(line, eigyo, keijo, toki, out);
+        getData = out;
+    } catch (const std::exception &) {
+        getData.clear();
+    }
+}
+
+} // namespace ZaimuIO
