@@ -2,6 +2,11 @@
 
 #include "ChartDef.h"
 #include "DataIO.h"
+#include "platform/Shell.h"
+#include "platform/Ui.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 CollectorForm *GetDataForm = nullptr;
 
@@ -28,3 +33,12 @@ void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
 }
 
 QString FormText(const QString &control) { return GetDataForm ? GetDataForm->text(control) : QString(); }
+
+void PlayCompletionSound()
+{
+    const QString sound = QCoreApplication::applicationDirPath() + QStringLiteral("/音1.wav");
+    if (QFileInfo(sound).isFile())
+        Platform::shell().playSound(sound);
+    else
+        Platform::ui().beep();
+}

@@ -44,7 +44,17 @@ public:
     // The prompt line: `msg` in `MsgColor`, shown at once, then a pause of
     // `SleepTime` milliseconds when it is above 0.
     virtual void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) = 0;
+
+    // The window's caption (the results run shows its progress there).
+    virtual QString caption() const { return m_caption; }
+    virtual void setCaption(const QString &caption) { m_caption = caption; }
+
+private:
+    QString m_caption;
 };
+
+// Rows of the US symbol table, the header row included.
+inline constexpr int kMeigaraListGridRows = 40;
 
 // The one window of the program, reached by every collector.
 extern CollectorForm *GetDataForm;
@@ -54,3 +64,6 @@ extern CollectorForm *GetDataForm;
 void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor);
 // The text of a control of the window; empty without a window.
 QString FormText(const QString &control);
+// The sound that ends a run: "音1.wav" beside the program, played without
+// waiting, or the warning beep when there is no such file.
+void PlayCompletionSound();

@@ -8,6 +8,7 @@
 #include "TavrelIni.h"
 #include "TextGrid.h"
 #include "TextRun.h"
+#include "Usa.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -285,7 +286,7 @@ void TGetDataForm::buildUsaTab(QWidget *page)
     label(u8("(Ticker Symbolを指定)"), page, 486, 54);
 
     label(u8("追加銘柄(usa.lst の内容)"), page, 10, 84);
-    MeigaraListGrid = new StringGrid(QStringLiteral("MeigaraListGrid"), {37, 77, 235, 64, 64, 64}, 40, page);
+    MeigaraListGrid = new StringGrid(QStringLiteral("MeigaraListGrid"), {37, 77, 235, 64, 64, 64}, kMeigaraListGridRows, page);
     MeigaraListGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QSize size = MeigaraListGrid->gridSize(17);
     size.rwidth() += MeigaraListGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -751,6 +752,28 @@ void TGetDataForm::ShutDown() { Platform::shell().shutDown(); }
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+
+// RunF is set while a run lasts, and cleared however the run ends: an error
+// escaping a run must not leave the after-run buttons refusing for good.
+class BusyRun
+{
+public:
+    explicit BusyRun(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~BusyRun() { m_flag = false; }
+    BusyRun(const BusyRun &) = delete;
+    BusyRun &operator=(const BusyRun &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
 void TGetDataForm::guarded(const std::function<void()> &command)
 {
     try {
@@ -777,14 +800,11 @@ void TGetDataForm::DoGetTextDataClick()
         Platform::showMessage(u8("テキストフォルダーがありません。"));
         return;
     }
-    RunF = true;
-    GetTextData();
-    RunF = false;
-    const QString sound = QCoreApplication::applicationDirPath() + u8("/音1.wav");
-    if (QFileInfo(sound).isFile())
-        Platform::shell().playSound(sound);
-    else
-        Platform::ui().beep();
+    {
+        const BusyRun busy(RunF);
+        GetTextData();
+    }
+    PlayCompletionSound();
     ShowPrompt(u8("テキストデータ取得 終り"), 1000, clRed);
 }
 
@@ -794,9 +814,10 @@ void TGetDataForm::DoGetUsaDataClick()
         Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
         return;
     }
-    RunF = true;
-    // The US stock run goes here.
-    RunF = false;
+    {
+        const BusyRun busy(RunF);
+        GetUsaData();
+    }
     ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <deque>
 #include <map>
@@ -423,6 +424,21 @@ QString PageWalk::cell(const QString &src1, const QString &src2)
     QString value = RowValue(raw->toString());
     removeFirst(value, QLatin1Char(','), 3);
     return value;
+}
+
+QString WholeNumber(const QString &cell)
+{
+    QString number;
+    for (const QChar c : Trim(cell)) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
+            || c == QLatin1Char('.'))
+            number += c;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char(','))
+            break;
+    }
+    static const QRegularExpression whole(QStringLiteral("^\\+?0*([1-9][0-9]*)$"));
+    const QRegularExpressionMatch m = whole.match(number);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 QString ChgDate(const QString &Dat)

@@ -114,6 +114,13 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The whole number above zero that a cell shows ("52,345,678"), digit for
+// digit, read as the number readers read it (blanks and thousands
+// separators skipped, up to the first other character); empty when the
+// cell holds no such number. Through the readers' 32-bit float, a volume
+// above 16,777,216 would lose its last digits.
+QString WholeNumber(const QString &cell);
+
 // "2025年1月5日" to "250105"; empty without the three characters.
 QString ChgDate(const QString &Dat);
 // "250115" or "20250115" to "2025/01/15".

@@ -11,7 +11,6 @@
 #include "TextSources.h"
 #include "platform/Clock.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -32,19 +31,8 @@ QString volumeField(const QString &cell)
     const float value = ToSingle(cell);
     if (value == 0)
         return QString();
-    // The number as the reader takes it: digits, signs and points, blanks
-    // and thousands separators skipped, up to the first other character.
-    QString number;
-    for (const QChar c : Trim(cell)) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
-            || c == QLatin1Char('.'))
-            number += c;
-        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char(','))
-            break;
-    }
-    static const QRegularExpression whole(QStringLiteral("^\\+?0*([1-9][0-9]*)$"));
-    const QRegularExpressionMatch m = whole.match(number);
-    return m.hasMatch() ? m.captured(1) : Tostr(value).toString();
+    const QString whole = WholeNumber(cell);
+    return whole.isEmpty() ? Tostr(value).toString() : whole;
 }
 
 } // namespace

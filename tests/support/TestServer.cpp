@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include <QUrl>
@@ -44,6 +45,20 @@ bool makeCertificate(const QString &cert, const QString &key)
              QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
              QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The server's routes are patterns. A path is matched as it is written
+// ("/quote/^DJI/history"), but for ".*", which stands for anything there
+// ("/data/.*"); a "." alone still matches itself.
+std::string literalRoute(const std::string &path)
+{
+    std::string route;
+    for (const char c : path) {
+        if (std::string_view("\\^$|?+()[]{}").find(c) != std::string_view::npos)
+            route += '\\';
+        route += c;
+    }
+    return route;
 }
 
 } // namespace
@@ -118,7 +133,7 @@ void TestServer::serve(const QString &target, const QByteArray &body, const QByt
     if (!fresh)
         return;
     const std::string rawKey = rawPath.toStdString();
-    m_server->Get(path, [this, rawKey](const httplib::Request &req, httplib::Response &res) {
+    m_server->Get(literalRoute(path), [this, rawKey](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_counts->mutex);
         m_counts->targets.push_back(req.target);
         ++m_counts->byPath[req.target];

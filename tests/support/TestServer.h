@@ -31,7 +31,8 @@ public:
     // The self-signed certificate of an HTTPS server, to be given to libcurl.
     QString caFile() const { return m_certFile; }
 
-    // Serves `body` with `status` at `target`: a path ("/a", any query),
+    // Serves `body` with `status` at `target`: a path ("/a", any query; ".*"
+    // in it stands for anything),
     // or a path with its query ("/a?x=1", that query only); percent-encoded
     // paths are matched as the client sends them. Serving a target again
     // replaces its page.

@@ -1,0 +1,234 @@
+#include "Usa.h"
+
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "Sites.h"
+#include "Text.h"
+#include "platform/Ui.h"
+
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString kGrid = QStringLiteral("MeigaraListGrid");
+
+// The cells of a history row: open, high, low and close each run from the
+// first marker to the second; the volume cell comes after the adjusted
+// close, which its marker passes over.
+const QString kPriceCell = QStringLiteral("Pstart(10px)\"><span>");
+const QString kPriceCellEnd = QStringLiteral("</span></td><td class=\"Py(10px)");
+const QString kVolumeCell = QStringLiteral("</span></td><td class=\"Py(10px) Pstart(10px)\"><span>");
+const QString kVolumeCellEnd = QStringLiteral("</span></td>");
+
+// A found day needs this much page behind it to hold its row.
+constexpr qsizetype kRowRoom = 1000;
+
+QString ansiText(const AnsiStr<20> &s) { return s.toString(); }
+
+QString number(const QString &cell) { return sizestr2(ToSingle(cell)).toString(); }
+
+// Volumes are whole numbers written digit for digit: through the readers'
+// 32-bit float a volume above 16,777,216 would lose its last digits.
+QString volume(const QString &cell)
+{
+    const QString whole = WholeNumber(cell);
+    return whole.isEmpty() ? number(cell) : whole;
+}
+
+// A symbol names the symbol's data file in the US folder: one that could
+// name a file elsewhere, or no file at all, is refused like a failed page.
+bool usableAsFileName(const QString &symbol)
+{
+    if (symbol.trimmed().isEmpty() || symbol == QLatin1String(".") || symbol == QLatin1String(".."))
+        return false;
+    for (const QChar c : symbol) {
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString historyUrl(const QString &symbol)
+{
+    const QString s = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
+    return Sites::url(QStringLiteral("YahooFinance"), QStringLiteral("/quote/") + s + QStringLiteral("/history?p=") + s);
+}
+
+// yyyymmdd to yyyy-mm-dd.
+QString dashed(const QString &day)
+{
+    return day.mid(0, 4) + QLatin1Char('-') + day.mid(4, 2) + QLatin1Char('-') + day.mid(6, 2);
+}
+
+// The day as the rest of the page writes it, if it does: "Feb 03, 2025",
+// or the page's own "Feb 3, 2025" for the first nine days of a month.
+std::optional<QString> dayOnPage(const PageWalk &page, const QString &day)
+{
+    const QString key = ChangeMonthName(dashed(day));
+    const qsizetype at = page.page().indexOf(key, page.position());
+    if (key.size() > 4 && key.at(4) == QLatin1Char('0')) {
+        const QString short_ = QString(key).remove(4, 1);
+        const qsizetype shortAt = page.page().indexOf(short_, page.position());
+        if (shortAt >= 0 && (at < 0 || shortAt < at))
+            return short_;
+    }
+    if (at >= 0)
+        return key;
+    return std::nullopt;
+}
+
+bool isDate(const QString &yyyymmdd)
+{
+    return CheckEqualDate(AnsiStr<10>(yyyymmdd), AnsiStr<10>(yyyymmdd)) != -99;
+}
+
+// Columns 3 to 5 of the symbol's row: the newest close, its change against
+// the close before it and that change in per cent. Without a close before
+// it there is nothing to compare: a change against zero would read as one.
+void showCloses(int row, const std::optional<double> &newest, const std::optional<double> &before)
+{
+    if (!GetDataForm)
+        return;
+    GetDataForm->setCell(kGrid, 3, row, TostrN(newest.value_or(0), 7, 2));
+    if (!newest || !before || *before == 0) {
+        GetDataForm->setCell(kGrid, 4, row, QString());
+        GetDataForm->setCell(kGrid, 5, row, QString());
+        return;
+    }
+    const double change = *newest - *before;
+    GetDataForm->setCell(kGrid, 4, row, TostrN(change, 7, 2));
+    GetDataForm->setCell(kGrid, 5, row, TostrN(change / *before * 100.0, 6, 2));
+}
+
+// The list index of the entry whose symbol is `symbol`, letter case aside.
+int entryOf(const QStringList &list, const QString &symbol)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (GetUSASymbol(list[i]).trimmed().compare(symbol, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ChangeMonthName(const QString &Dat)
+{
+    static const char *const kMonths[] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
+                                          "Jul ", "Aug ", "Sep ", "Oct ", "Nov ", "Dec "};
+    const int month = Dat.mid(5, 2).toInt();
+    const QString name = month >= 1 && month <= 12 ? QLatin1String(kMonths[month - 1]) : QString();
+    return name + Dat.mid(8, 2) + QStringLiteral(", ") + Dat.mid(0, 4);
+}
+
+void setUsaMeigaraMenuItem(int No)
+{
+    if (GetDataForm && No > 0 && No < kMeigaraListGridRows)
+        GetDataForm->selectRow(kGrid, No);
+}
+
+bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool DekiF, const QString &Fname,
+                                       const QString &StartDat, int DLNum)
+{
+    Q_UNUSED(DekiF);
+    try {
+        if (!usableAsFileName(Fname))
+            throw std::invalid_argument("symbol");
+        QString Day = Get4DateForm().remove(QLatin1Char('/'));
+        QString start = StartDat;
+        DecDate(start);
+        DecDate(start);
+
+        const QString page = SavedOrFetchedPage(inFname, historyUrl(Fname));
+        if (page.isEmpty())
+            return true;
+        IncDate(start);
+        // Without a start date the days the page lacks would never end the
+        // walk: it then goes back no further than the day count.
+        const bool startKnown = isDate(start);
+
+        PageWalk walk(page);
+        TextDataBatch batch;
+        std::optional<double> newest;
+        std::optional<double> before;
+        const QString drive = Para.UsaDrive.toString();
+        for (;;) {
+            DecDate(Day);
+            const std::optional<QString> key = dayOnPage(walk, Day);
+            if (!key) {
+                if (startKnown ? CheckEqualDate(AnsiStr<10>(Day), AnsiStr<10>(start)) == -1 : DLNum <= 1)
+                    break;
+                --DLNum;
+                continue;
+            }
+            if (walk.restSize() < kRowRoom)
+                break;
+            walk.startAt(*key);
+            const QString row = Day.mid(2);
+            ShowPrompt(ansiText(Tostr(static_cast<float>(Fno + 1))) + QLatin1Char('/')
+                           + ansiText(Tostr(static_cast<float>(Para.MaxUSAmeigaraNum))) + QStringLiteral("  ") + Fname
+                           + QStringLiteral("  ") + row,
+                       100, clWindowText);
+            const QString open = walk.cell(kPriceCell, kPriceCellEnd);
+            const QString high = walk.cell(kPriceCell, kPriceCellEnd);
+            const QString low = walk.cell(kPriceCell, kPriceCellEnd);
+            const QString close = walk.cell(kPriceCell, kPriceCellEnd);
+            if (!newest)
+                newest = ToSingle(close);
+            else if (!before)
+                before = ToSingle(close);
+            const QString vol = walk.cell(kVolumeCell, kVolumeCellEnd);
+            AddToTextData(drive, Fname + QStringLiteral(".csv"),
+                          DataRow({row, number(open), number(high), number(low), number(close), volume(vol)}));
+            --DLNum;
+            if (DLNum == 0 || walk.restSize() < 10)
+                break;
+        }
+        showCloses(Fno + 1, newest, before);
+        return true;
+    } catch (const std::exception &) {
+        ShowPrompt(QStringLiteral("Load Error： ") + Fname, 1000, clRed);
+        return false;
+    }
+}
+
+void GetUsaData()
+{
+    if (!GetDataForm)
+        return;
+    CollectorForm &form = *GetDataForm;
+    const int DLnum = Toint(ShortString(form.text(QStringLiteral("SakkyuDate"))));
+    Para.MaxUSAmeigaraNum = ReadMeigaraList(dtUSA, form.text(QStringLiteral("HomeFolder")));
+    const QStringList list = form.UsaMeigaraList;
+    const QString start = form.text(QStringLiteral("UsaStartDate"));
+    const QString wanted = form.text(QStringLiteral("meigaraname")).trimmed();
+
+    if (wanted.toUpper() == QLatin1String("ALL")) {
+        for (int i = 0; i < list.size(); ++i) {
+            setUsaMeigaraMenuItem(i);
+            DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]), start, DLnum);
+        }
+        setUsaMeigaraMenuItem(static_cast<int>(list.size()) + 1);
+    } else {
+        // The box asks for a ticker symbol: the entry that has it is
+        // fetched, and a symbol the list lacks fetches nothing.
+        if (wanted.isEmpty()) {
+            Platform::showMessage(QStringLiteral("Ticker Symbolを指定してください（全銘柄は All）。"));
+            return;
+        }
+        const int i = entryOf(list, wanted);
+        if (i < 0) {
+            Platform::showMessage(QStringLiteral("Ticker Symbol「%1」は Usa.Lst にありません。").arg(wanted));
+            return;
+        }
+        setUsaMeigaraMenuItem(i + 1);
+        DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]).trimmed(), start, DLnum);
+    }
+    PlayCompletionSound();
+    ShowPrompt(QStringLiteral("米国株取得　終了"), 1000, clRed);
+}

@@ -1,0 +1,25 @@
+// The US stock run: the daily history of every symbol of Usa.Lst, from the
+// Yahoo Finance history page of each, into one text data file per symbol in
+// the US folder, with the newest close, change and ratio in the US table.
+#pragma once
+
+#include <QString>
+
+// The run: every symbol when the `meigaraname` box holds "ALL" (any case),
+// else the one symbol it names.
+void GetUsaData();
+
+// Makes row `No` of the US table the selected one (when it is a row below
+// the header).
+void setUsaMeigaraMenuItem(int No);
+
+// One symbol: its history page (the saved copy `inFname` when it is given
+// and exists), walked back day by day from yesterday, at most DLNum days
+// found, not past StartDat (yyyymmdd) for days the page lacks. `Fno` is the
+// symbol's index in the list; `DekiF` is not used. Any error is shown as
+// "Load Error： " + symbol; false then, true otherwise.
+bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool DekiF, const QString &Fname,
+                                       const QString &StartDat, int DLNum);
+
+// "2025-01-15" to "Jan 15, 2025", as the history page writes its dates.
+QString ChangeMonthName(const QString &Dat);

@@ -1,0 +1,361 @@
+// The US stock run against the local server: the walk back over the days,
+// the rows written into each symbol's text data file, the US table, the
+// progress and error texts; the whole run through the real window's button.
+#include "ChartDef.h"
+#include "FakeForm.h"
+#include "Fixtures.h"
+#include "GetData.h"
+#include "RecordingShell.h"
+#include "ScriptedUi.h"
+#include "Sites.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "TextGrid.h"
+#include "Usa.h"
+#include "platform/Ansi.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QtTest>
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QString kGrid = QStringLiteral("MeigaraListGrid");
+
+// Rows as the run writes them from the fixture pages.
+const QStringList kAaplRows{"250130,238.67,240.79,237.21,237.59,55658300",
+                            "250131,247.19,247.19,233.44,236,101075100",
+                            "250203,229.99,231.83,225.70,228.01,73063300"};
+const QStringList kMsftRows{"250130,418.77,422.86,413.16,414.99,54586300",
+                            "250131,418.77,420,414.91,415.06,34083200",
+                            "250203,411.60,415.41,408.66,410.92,25460700"};
+const QStringList kDjiOld{"250127,44000,44100,43900,44050,400000000", "250128,44713.58,44895.07,44607.44,44850.35,512330500"};
+const QStringList kDjiNew{"250130,44882.13,44914.89,44501.51,44882.13,528403100",
+                          "250131,44882.13,45054.36,44504.47,44544.66,617802000",
+                          "250203,44421.91,44492.70,43879.07,44421.91,589831234"};
+
+// Tavrel's home with its US folder and list; the index file's newest row
+// (28 January 2025) is the start date.
+void makeHome(const TempPrefix &prefix, const QStringList &usaList, int dayCount)
+{
+    put(prefix.onC(QStringLiteral("tavrel/tavrel.ini")),
+        Platform::joinLinesCrLf({QStringLiteral("[directory]"), QStringLiteral("text=c:\\tavrel\\textdata"),
+                                 QStringLiteral("usa=c:\\tavrel\\usa"), QStringLiteral("[data]"),
+                                 QStringLiteral("sakkyudate=%1").arg(dayCount)}));
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    put(prefix.onC(QStringLiteral("tavrel/Usa.Lst")), Platform::joinLinesCrLf(usaList));
+    put(prefix.onC(QStringLiteral("tavrel/usa/^DJI.csv")), fileBytes(withHeader(QStringLiteral("^DJI.csv"), kDjiOld)));
+}
+
+QByteArray usaFile(const TempPrefix &prefix, const QString &symbol)
+{
+    return hostBytes(prefix.onC(QStringLiteral("tavrel/usa/") + symbol + QStringLiteral(".csv")));
+}
+
+// The window with every prompt line it showed.
+class RecordingWindow : public TGetDataForm
+{
+public:
+    using TGetDataForm::TGetDataForm;
+    void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override
+    {
+        prompts << msg;
+        colors << MsgColor;
+        TGetDataForm::ShowPrompt(msg, SleepTime, MsgColor);
+    }
+    QStringList prompts;
+    QList<TColor> colors;
+};
+
+QStringList tableRow(const CollectorForm &form, int row)
+{
+    return {form.cell(kGrid, 1, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row), form.cell(kGrid, 5, row)};
+}
+
+} // namespace
+
+class TestUsa : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void changeMonthName_data();
+    void changeMonthName();
+    void walk_data();
+    void walk();
+    void wholeListThroughTheButton();
+    void oneSymbolByName_data();
+    void oneSymbolByName();
+    void noHomeFolder();
+
+private:
+    TestServer m_server;
+    QTemporaryFile m_sites;
+};
+
+void TestUsa::initTestCase()
+{
+    QVERIFY(m_server.isRunning());
+    QVERIFY(m_sites.open());
+    m_sites.write("[sites]\nYahooFinance=" + m_server.url(QString()).toUtf8() + "\n");
+    m_sites.flush();
+    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
+    Sites::reload();
+    const auto history = [this](const QString &symbol, const QByteArray &page) {
+        m_server.serve(QStringLiteral("/quote/%1/history").arg(symbol), page, "text/html; charset=utf-8");
+    };
+    history(QStringLiteral("AAPL"), fixture(QStringLiteral("usa/aapl-history.html")));
+    history(QStringLiteral("MSFT"), fixture(QStringLiteral("usa/msft-history.html")));
+    history(QStringLiteral("%5EDJI"), fixture(QStringLiteral("usa/dji-history.html")));
+    // A day found with less than a row's worth of page left is not read.
+    const QByteArray aapl = fixture(QStringLiteral("usa/aapl-history.html"));
+    const qsizetype firstRow = aapl.indexOf("<tr class=\"BdT");
+    history(QStringLiteral("BARE"), aapl.mid(firstRow, aapl.indexOf("Jan 31, 2025") - firstRow));
+    m_server.serve(QStringLiteral("/quote/GONE/history"), "<html><body>Not Found</body></html>", "text/html", 404);
+    m_server.breakOff(QStringLiteral("/quote/CUT/history"), aapl.left(3000));
+}
+
+void TestUsa::cleanupTestCase()
+{
+    qunsetenv("HARVEX_SITES");
+    qunsetenv("HARVEX_TODAY");
+    Sites::reload();
+}
+
+void TestUsa::init()
+{
+    Para = ParameterType();
+    // A Tuesday: yesterday is Monday 3 February, the weekend before it is
+    // missing from the pages.
+    qputenv("HARVEX_TODAY", "2025-02-04");
+}
+
+void TestUsa::changeMonthName_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("onPage");
+    QTest::newRow("January") << "2025-01-15" << "Jan 15, 2025";
+    QTest::newRow("first day of a month") << "2025-02-01" << "Feb 01, 2025";
+    QTest::newRow("December") << "2024-12-31" << "Dec 31, 2024";
+}
+
+void TestUsa::changeMonthName()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, onPage);
+    QCOMPARE(ChangeMonthName(date), onPage);
+}
+
+void TestUsa::walk_data()
+{
+    QTest::addColumn<QString>("today");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("startDate");
+    QTest::addColumn<int>("dayCount");
+    QTest::addColumn<QStringList>("rows");      // written into a new file
+    QTest::addColumn<QStringList>("table");     // close, change, per cent
+    QTest::addColumn<QStringList>("progress");  // prompt lines
+
+    const QString monday = QStringLiteral("2025-02-03");
+    const QString tuesday = QStringLiteral("2025-02-04");
+    // Sunday and Saturday cost two counts; Friday is found and takes the
+    // last one.
+    QTest::newRow("day count 3 on a Monday")
+        << monday << "AAPL" << "20250128" << 3 << QStringList{kAaplRows[1]} << QStringList{" 236.00", "", ""}
+        << QStringList{"2/7  AAPL  250131"};
+    // The page writes the first days of a month without a leading zero.
+    QTest::newRow("days written without a leading zero")
+        << tuesday << "AAPL" << "20250128" << 5 << kAaplRows << QStringList{" 228.01", "  -7.99", " -3.39"}
+        << QStringList{"2/7  AAPL  250203", "2/7  AAPL  250131", "2/7  AAPL  250130"};
+    QTest::newRow("days written with a leading zero")
+        << tuesday << "MSFT" << "20250128" << 5 << kMsftRows << QStringList{" 410.92", "  -4.14", " -1.00"}
+        << QStringList{"2/7  MSFT  250203", "2/7  MSFT  250131", "2/7  MSFT  250130"};
+    // Yesterday is found; the weekend before it lies before the day before
+    // the start date and ends the walk, whatever the count says.
+    QTest::newRow("start date yesterday")
+        << tuesday << "AAPL" << "20250203" << 10 << QStringList{kAaplRows[2]} << QStringList{" 228.01", "", ""}
+        << QStringList{"2/7  AAPL  250203"};
+    // Days missing from the page cost a count each but end the walk only
+    // before the start date: with a count of 0, every day found back to the
+    // first missing day before the start (here Monday 27) is written.
+    QTest::newRow("day count 0 walks back to the start date")
+        << tuesday << "AAPL" << "20250201" << 0
+        << QStringList{"250127,224.02,232.15,224,229.86,94863400", "250128,230.85,240.19,230.81,238.26,75707600",
+                       "250129,234.12,239.86,234.01,239.36,45486100"}
+            + kAaplRows
+        << QStringList{" 228.01", "  -7.99", " -3.39"}
+        << QStringList{"2/7  AAPL  250203", "2/7  AAPL  250131", "2/7  AAPL  250130", "2/7  AAPL  250129",
+                       "2/7  AAPL  250128", "2/7  AAPL  250127"};
+    // Without a start date the walk goes back no further than the count.
+    QTest::newRow("no start date") << tuesday << "AAPL" << "" << 2 << QStringList{kAaplRows[2]}
+                                   << QStringList{" 228.01", "", ""} << QStringList{"2/7  AAPL  250203"};
+    QTest::newRow("start date that is not a date")
+        << tuesday << "AAPL" << "abc" << 0 << QStringList{kAaplRows[2]} << QStringList{" 228.01", "", ""}
+        << QStringList{"2/7  AAPL  250203"};
+    QTest::newRow("rows too near the end of the page")
+        << tuesday << "BARE" << "20250128" << 5 << QStringList{} << QStringList{"   0.00", "", ""} << QStringList{};
+    // The error page's body is the page: no day on it, nothing written.
+    QTest::newRow("page not found") << tuesday << "GONE" << "20250128" << 5 << QStringList{}
+                                    << QStringList{"   0.00", "", ""} << QStringList{};
+    QTest::newRow("page cut short")
+        << tuesday << "CUT" << "20250128" << 5 << QStringList{} << QStringList{"", "", ""}
+        << QStringList{u8("Load Error： CUT")};
+    // A symbol is a file name in the US folder: one that reaches elsewhere
+    // is refused before anything is fetched.
+    QTest::newRow("symbol naming another folder")
+        << tuesday << "..\\..\\AAPL" << "20250128" << 5 << QStringList{} << QStringList{"", "", ""}
+        << QStringList{u8("Load Error： ..\\..\\AAPL")};
+}
+
+void TestUsa::walk()
+{
+    QFETCH(QString, today);
+    QFETCH(QString, symbol);
+    QFETCH(QString, startDate);
+    QFETCH(int, dayCount);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, table);
+    QFETCH(QStringList, progress);
+    qputenv("HARVEX_TODAY", today.toLatin1());
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/usa")));
+    Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
+    Para.MaxUSAmeigaraNum = 7;
+    FakeForm form;
+    const int hits = m_server.hits(QStringLiteral("/quote/AAPL/history"));
+
+    const bool ok = DLAndGetHistricalDataFromUsaYahoo(QString(), 1, false, symbol, startDate, dayCount);
+
+    QCOMPARE(ok, !progress.value(0).startsWith(QStringLiteral("Load Error")));
+    QVERIFY2(form.promptTexts() == progress, qPrintable(form.promptTexts().join(QLatin1Char('|'))));
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    if (!ok)
+        QCOMPARE(form.prompts.last().color, clRed);
+    QCOMPARE(usaFile(prefix, symbol),
+             rows.isEmpty() ? QByteArray("<missing>") : fileBytes(withHeader(symbol + QStringLiteral(".csv"), rows)));
+    QCOMPARE((QStringList{form.cell(kGrid, 3, 2), form.cell(kGrid, 4, 2), form.cell(kGrid, 5, 2)}), table);
+    // Nothing was written anywhere else.
+    QCOMPARE(filesBelow(prefix.driveC(), {QStringLiteral("."), QStringLiteral("tavrel"), QStringLiteral("tavrel/usa")}),
+             rows.isEmpty() ? QStringList{} : QStringList{QStringLiteral("tavrel/usa/") + symbol + QStringLiteral(".csv")});
+    if (symbol.contains(QLatin1Char('\\')))
+        QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
+}
+
+void TestUsa::wholeListThroughTheButton()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    makeHome(prefix,
+             {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均"),
+              QStringLiteral("GONE,Delisted"), QStringLiteral("CUT,Broken page")},
+             5);
+    RecordingWindow form({QStringLiteral("newtest")});
+    ui.shown.clear(); // start-up's own messages (no stock list here)
+    ui.beeps = 0;
+    QCOMPARE(form.text(QStringLiteral("UsaStartDate")), QStringLiteral("20250128"));
+    form.findChild<QLineEdit *>(QStringLiteral("meigaraname"))->setText(QStringLiteral("all"));
+    // What an earlier run showed must not stay beside the new close.
+    for (int row = 1; row <= 5; ++row)
+        for (int col = 3; col <= 5; ++col)
+            form.setCell(kGrid, col, row, QStringLiteral("old"));
+    form.prompts.clear();
+
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    QVERIFY(!form.RunF);
+    QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
+    QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
+    QCOMPARE(usaFile(prefix, QStringLiteral("^DJI")), fileBytes(withHeader(QStringLiteral("^DJI.csv"), kDjiOld + kDjiNew)));
+    QCOMPARE(usaFile(prefix, QStringLiteral("GONE")), QByteArray("<missing>"));
+    QCOMPARE(usaFile(prefix, QStringLiteral("CUT")), QByteArray("<missing>"));
+
+    QCOMPARE(tableRow(form, 1), (QStringList{"AAPL", " 228.01", "  -7.99", " -3.39"}));
+    QCOMPARE(tableRow(form, 2), (QStringList{"MSFT", " 410.92", "  -4.14", " -1.00"}));
+    QCOMPARE(tableRow(form, 3), (QStringList{"^DJI", "44421.91", "-122.75", " -0.28"}));
+    QCOMPARE(tableRow(form, 4), (QStringList{"GONE", "   0.00", "", ""}));
+    QCOMPARE(tableRow(form, 5), (QStringList{"CUT", "old", "old", "old"}));
+    // The selection went with the run and ended past the last symbol.
+    QCOMPARE(form.findChild<StringGrid *>(kGrid)->currentRow(), 6);
+
+    QVERIFY(form.prompts.contains(QStringLiteral("1/5  AAPL  250203")));
+    QVERIFY(form.prompts.contains(QStringLiteral("3/5  ^DJI  250130")));
+    QVERIFY(form.prompts.contains(u8("Load Error： CUT")));
+    QCOMPARE(form.prompts.mid(form.prompts.size() - 2), (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り")}));
+    QCOMPARE(form.colors.last(), clRed);
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り"));
+    // No "音1.wav" beside the test program: the warning beep instead.
+    QCOMPARE(ui.beeps, 1);
+}
+
+void TestUsa::oneSymbolByName_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("symbol in another letter case") << "msft" << "";
+    QTest::newRow("symbol the list lacks") << "IBM" << u8("Ticker Symbol「IBM」は Usa.Lst にありません。");
+    QTest::newRow("no symbol") << "" << u8("Ticker Symbolを指定してください（全銘柄は All）。");
+}
+
+// The box asks for a ticker symbol: the entry with that symbol is fetched,
+// not the first of the list, and a symbol the list lacks fetches nothing.
+void TestUsa::oneSymbolByName()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, message);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft")}, 5);
+    RecordingWindow form(QStringList{});
+    ui.shown.clear();
+    form.findChild<QLineEdit *>(QStringLiteral("meigaraname"))->setText(wanted);
+    const int aapl = m_server.hits(QStringLiteral("/quote/AAPL/history"));
+    const int msft = m_server.hits(QStringLiteral("/quote/MSFT/history"));
+
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+
+    QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), aapl);
+    if (message.isEmpty()) {
+        QVERIFY(ui.shown.isEmpty());
+        QCOMPARE(m_server.hits(QStringLiteral("/quote/MSFT/history")), msft + 1);
+        QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
+        QCOMPARE(tableRow(form, 2), (QStringList{"MSFT", " 410.92", "  -4.14", " -1.00"}));
+        QCOMPARE(form.findChild<StringGrid *>(kGrid)->currentRow(), 2);
+        QVERIFY(form.prompts.contains(u8("米国株取得　終了")));
+    } else {
+        QCOMPARE(ui.texts(), QStringList{message});
+        QCOMPARE(m_server.hits(QStringLiteral("/quote/MSFT/history")), msft);
+        QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), QByteArray("<missing>"));
+        QVERIFY(!form.prompts.contains(u8("米国株取得　終了")));
+    }
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り"));
+}
+
+void TestUsa::noHomeFolder()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc.")}, 5);
+    RecordingWindow form(QStringList{});
+    form.setText(QStringLiteral("HomeFolder"), QString());
+    ui.shown.clear();
+    const int hits = m_server.hits(QStringLiteral("/quote/AAPL/history"));
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+    QCOMPARE(ui.texts(), QStringList{u8("ホームフォルダーの設定がありません。")});
+    QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
+    QVERIFY(!form.RunF);
+}
+
+QTEST_MAIN(TestUsa)
+#include "tst_usa.moc"
