@@ -1,0 +1,204 @@
+// The US stock run over 100 symbols (pauses scaled to 0) against the local
+// server behind a proxy on loopback that delays every piece of data, so
+// that each request pays a round trip as it would on the network; next to
+// a plain curl download of the very pages the run asked for, through the
+// same proxy. Prints both medians and their ratio (bench/usarun.sh).
+#include "ChartDef.h"
+#include "FakeForm.h"
+#include "Fixtures.h"
+#include "Sites.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "Usa.h"
+#include "platform/Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Forwards loopback connections to `target`, holding every piece of data
+// `delayMs` before passing it on: half a round trip each way.
+class DelayingProxy
+{
+public:
+    DelayingProxy(int target, int delayMs)
+        : m_target(target)
+        , m_delay(delayMs)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_listen, 64);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { acceptLoop(); });
+    }
+    ~DelayingProxy()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    void acceptLoop()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(m_target));
+            if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+                ::close(client);
+                ::close(server);
+                continue;
+            }
+            std::thread([this, client, server] { pump(client, server); }).detach();
+            std::thread([this, client, server] { pump(server, client); }).detach();
+        }
+    }
+    void pump(int from, int to)
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(from, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delay));
+            if (::send(to, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                break;
+        }
+        ::shutdown(to, SHUT_WR);
+        ::shutdown(from, SHUT_RD);
+    }
+
+    int m_target;
+    int m_delay;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int delayMs = argc > 2 ? std::max(0, atoi(argv[2])) : 25;
+    constexpr int kSymbols = 100;
+    qputenv("HARVEX_PAUSE_SCALE", "0");
+    qputenv("HARVEX_DIALOGS", "stderr");
+    qputenv("HARVEX_TODAY", "2025-02-04");
+
+    // A history page of the size the site sends: the fixture's rows, then
+    // the site's scripts.
+    QByteArray page = fixture(QStringLiteral("usa/aapl-history.html"));
+    const QByteArray script = "<script>window.__data={\"quote\":{\"streams\":[]}};</script>\n";
+    while (page.size() < 300 * 1024)
+        page.insert(page.lastIndexOf("</body>"), script);
+
+    TestServer server;
+    QStringList list;
+    for (int i = 0; i < kSymbols; ++i) {
+        const QString symbol = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+        list << symbol + QStringLiteral(",Symbol ") + QString::number(i);
+        server.serve(QStringLiteral("/quote/%1/history").arg(symbol), page, "text/html; charset=utf-8");
+    }
+    DelayingProxy proxy(server.port(), delayMs);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
+    QTemporaryFile sites;
+    sites.open();
+    sites.write("[sites]\nYahooFinance=" + base.toUtf8() + "\n");
+    sites.flush();
+    qputenv("HARVEX_SITES", sites.fileName().toLocal8Bit());
+    Sites::reload();
+
+    std::vector<double> runTimes;
+    QStringList urls; // what one run asked the server for
+    for (int i = 0; i < runs; ++i) {
+        TempPrefix prefix;
+        QDir().mkpath(prefix.onC(QStringLiteral("tavrel/usa")));
+        Platform::writeFile(QStringLiteral("c:\\tavrel\\USA.lst"), Platform::joinLinesCrLf(list));
+        Para = ParameterType();
+        Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
+        FakeForm form;
+        form.texts[QStringLiteral("HomeFolder")] = QStringLiteral("c:\\tavrel");
+        form.texts[QStringLiteral("UsaStartDate")] = QStringLiteral("20250128");
+        form.texts[QStringLiteral("SakkyuDate")] = QStringLiteral("5");
+        form.texts[QStringLiteral("meigaraname")] = QStringLiteral("All");
+        form.UsaMeigaraList = list;
+        const int before = server.requestedTargets().size();
+        QElapsedTimer t;
+        t.start();
+        GetUsaData();
+        runTimes.push_back(t.nsecsElapsed() / 1e6);
+        if (i == 0) {
+            urls = server.requestedTargets().mid(before);
+            if (!QFileInfo(prefix.onC(QStringLiteral("tavrel/usa/S099.csv"))).isFile()) {
+                std::fprintf(stderr, "the run wrote no data file\n");
+                return 1;
+            }
+        }
+    }
+
+    // Compressed as the run asks for it, one connection per page as the run
+    // makes them, so the server and the proxy do the same work.
+    QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("-H"),
+                     QStringLiteral("Connection: close")};
+    for (const QString &target : urls)
+        args << QStringLiteral("-o") << QStringLiteral("/dev/null") << base + target;
+    std::vector<double> curlTimes;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), args);
+        if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
+            std::fprintf(stderr, "curl failed\n");
+            return 1;
+        }
+        curlTimes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double run = median(runTimes);
+    const double plain = median(curlTimes);
+    std::printf("symbols: %d, pages fetched per run: %lld of %lld KB, proxy delay %d ms each way\n", kSymbols,
+                static_cast<long long>(urls.size()), static_cast<long long>(page.size() / 1024), delayMs);
+    std::printf("US stock run, median of %d: %.1f ms\n", runs, run);
+    std::printf("curl of the same pages, median of %d: %.1f ms\n", runs, plain);
+    std::printf("ratio run / download: %.2f\n", run / plain);
+    return 0;
+}
