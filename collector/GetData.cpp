@@ -9,6 +9,7 @@
 #include "TextGrid.h"
 #include "TextRun.h"
 #include "Usa.h"
+#include "Zaimu.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -480,6 +481,10 @@ void TGetDataForm::ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor
         Platform::Clock::block(SleepTime);
 }
 
+QString TGetDataForm::caption() const { return windowTitle(); }
+
+void TGetDataForm::setCaption(const QString &caption) { setWindowTitle(caption); }
+
 // ---------------------------------------------------------------- start-up
 
 void TGetDataForm::FormCreate(const QStringList &args)
@@ -823,9 +828,8 @@ void TGetDataForm::DoGetUsaDataClick()
 
 void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
 {
-    RunF = true;
-    // The financial results run goes here.
-    RunF = false;
+    const BusyRun busy(RunF);
+    GetKessanZaimuData();
 }
 
 // The IPO and ETF list builders go here.

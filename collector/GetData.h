@@ -36,6 +36,8 @@ public:
     void selectRow(const QString &grid, int row) override;
     bool isTextRowChecked(int row) const override;
     void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override;
+    QString caption() const override;
+    void setCaption(const QString &caption) override;
 
     // Settings, start dates and the text instrument table.
     static QString ReadFolderNameFromRegistry();

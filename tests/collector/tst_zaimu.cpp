@@ -1,0 +1,505 @@
+// The financial results run: the real window with every results site on the
+// local server and a stock list that mixes companies with funds, deleted
+// entries, fund industries and a code of three digits; the output files
+// compared byte for byte with hand-written copies under
+// tests/fixtures/zaimu/expected/. The range and name rules run through the
+// plain form, where every prompt line and caption stays visible.
+#include "ChartDef.h"
+#include "ChartUtl.h"
+#include "DataIO.h"
+#include "FakeForm.h"
+#include "Fixtures.h"
+#include "GetData.h"
+#include "RecordingShell.h"
+#include "ScriptedUi.h"
+#include "Sites.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "Zaimu.h"
+#include "ZaimuFixtures.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QString kSources[4] = {u8("Yahoo確定決算データを取得"), u8("Yahoo予想決算データを取得"),
+                             u8("Yahoo確定、予想データを取得"), u8("楽天決算確定予想データ取得")};
+const QString kCodeError = u8("指定銘柄コードが不正です。");
+const QString kEnd = u8("決算データ取得 終り");
+
+// The plain form, keeping every caption shown.
+struct RunForm : FakeForm {
+    void setCaption(const QString &caption) override
+    {
+        captions << caption;
+        FakeForm::setCaption(caption);
+    }
+    QStringList captions;
+};
+
+// A Tavrel home with the stock list read into the tables, as the window
+// leaves it at start-up.
+struct Home {
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+
+    Home()
+    {
+        makeZaimuHome(prefix);
+        Para = ParameterType();
+        Para.GyosekiDrive = QStringLiteral("c:\\tavrel\\gyoseki");
+    }
+    QString gyoseki(const QString &name) const { return prefix.onC(QStringLiteral("tavrel/gyoseki/") + name); }
+    QString errorFile() const { return prefix.onC(QStringLiteral("tavrel/gaiyoerror.txt")); }
+};
+
+struct PlainRun : Home {
+    RunForm form;
+
+    PlainRun(int source, const QString &start, const QString &end, const QString &outFile = QStringLiteral("k.kak"))
+    {
+        AllocateMeigaraTables();
+        ReadDpacMeigaraList(QStringLiteral("c:\\tavrel"));
+        form.texts[QStringLiteral("TextFolder")] = QStringLiteral("c:\\tavrel\\textdata");
+        form.texts[QStringLiteral("GyosekiFolder")] = QStringLiteral("c:\\tavrel\\gyoseki");
+        form.texts[QStringLiteral("KessanoutFile")] = outFile;
+        form.texts[QStringLiteral("KessanSourceBox")] = source >= 0 ? kSources[source] : QString();
+        form.texts[QStringLiteral("TeiseiCode1")] = start;
+        form.texts[QStringLiteral("TeiseiCode2")] = end;
+        form.setCaption(QStringLiteral("Harvex Ver 1.5"));
+        form.captions.clear();
+    }
+    QString box(const char *name) const { return form.texts.value(QString::fromLatin1(name)); }
+};
+
+// The codes whose pages a run asked for, in order.
+QStringList codesAsked(const TestServer &server, qsizetype from)
+{
+    QStringList codes;
+    const QStringList targets = server.requestedTargets();
+    for (qsizetype i = from; i < targets.size(); ++i) {
+        const QString t = targets[i];
+        const QString code = t.contains(QLatin1Char('=')) ? t.section(QLatin1Char('='), -1) : t.section(QLatin1Char('/'), -1);
+        if (codes.isEmpty() || codes.last() != code)
+            codes << code;
+    }
+    return codes;
+}
+
+} // namespace
+
+class TestZaimu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void wholeRun_data();
+    void wholeRun();
+    void promptAndCaption();
+    void codeRange_data();
+    void codeRange();
+    void outputName_data();
+    void outputName();
+    void refused_data();
+    void refused();
+    void nothingCollected_data();
+    void nothingCollected();
+    void companiesToCollect_data();
+    void companiesToCollect();
+    void missingResultsFolderAsksOnce();
+    void filesThatCannotBeWritten_data();
+    void filesThatCannotBeWritten();
+    void endsProgramWhenAsked_data();
+    void endsProgramWhenAsked();
+
+private:
+    TestServer m_server;
+    QTemporaryFile m_sites;
+};
+
+void TestZaimu::initTestCase()
+{
+    QVERIFY(m_server.isRunning());
+    QVERIFY(m_sites.open());
+    m_sites.write(zaimuSitesFile(m_server));
+    m_sites.flush();
+    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
+    Sites::reload();
+    serveZaimuSites(m_server);
+    qputenv("HARVEX_TODAY", "2024-03-02");
+}
+
+void TestZaimu::cleanupTestCase()
+{
+    qunsetenv("HARVEX_SITES");
+    qunsetenv("HARVEX_TODAY");
+    Sites::reload();
+}
+
+void TestZaimu::init() { Para = ParameterType(); }
+
+void TestZaimu::wholeRun_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("outName");  // typed into the box
+    QTest::addColumn<QString>("usedName"); // as the run leaves it
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expectedErrors");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("profiles and results") << 0 << "kessan.txt" << "kessan.kak" << "yahoo.kak" << "yahoo-errors.txt"
+                                          << QStringList();
+    QTest::newRow("consensus") << 1 << "kessan.kak" << "kessan.yos" << "consensus.yos" << "" << QStringList();
+    // 8001's Rakuten page comes back empty: the fetch tells it, the run goes on.
+    QTest::newRow("Rakuten") << 2 << "kessan.txt" << "kessan.txt" << "rakuten.txt" << ""
+                             << QStringList{u8("データ取得エラー")};
+}
+
+void TestZaimu::wholeRun()
+{
+    QFETCH(int, source);
+    QFETCH(QString, outName);
+    QFETCH(QString, usedName);
+    QFETCH(QString, expected);
+    QFETCH(QString, expectedErrors);
+    QFETCH(QStringList, shown);
+
+    Home home;
+    // An old error file is emptied, not appended to.
+    put(home.errorFile(), "9999\r\n");
+    TGetDataForm form({QStringLiteral("newtest")});
+    form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
+    form.findChild<QComboBox *>(QStringLiteral("KessanSourceBox"))->setCurrentIndex(source);
+    form.setText(QStringLiteral("KessanoutFile"), outName);
+    home.ui.clear();
+
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetKakuteiKessanDataBtn")), Qt::LeftButton);
+
+    QCOMPARE(home.ui.texts(), shown);
+    QCOMPARE(form.text(QStringLiteral("KessanoutFile")), usedName);
+    QCOMPARE(hostBytes(home.gyoseki(usedName)), fixture(QStringLiteral("zaimu/expected/") + expected));
+    QCOMPARE(hostBytes(home.errorFile()),
+             expectedErrors.isEmpty() ? QByteArray() : fixture(QStringLiteral("zaimu/expected/") + expectedErrors));
+    // The boxes show the codes the walk was bounded by: 9999 is not listed,
+    // 9433 is the last code not after it.
+    QCOMPARE(form.text(QStringLiteral("TeiseiCode1")), QStringLiteral("1301"));
+    QCOMPARE(form.text(QStringLiteral("TeiseiCode2")), QStringLiteral("9433"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), kEnd);
+    QCOMPARE(home.ui.beeps, shown.size() + 1);
+    QCOMPARE(home.shell.sounds, QStringList{Platform::hostPath(QStringLiteral("c:\\tavrel\\gyoseki\\blackout5.mp3"))});
+    QVERIFY(!form.RunF);
+}
+
+void TestZaimu::promptAndCaption()
+{
+    PlainRun run(0, QStringLiteral("1301"), QStringLiteral("4063"));
+    // A name of ten bytes and more is cut at ten, through a double-byte
+    // character if one stands there.
+    meigaraP1[1].name = AnsiStr<12>(QByteArray("ABCDEFGHI") + Platform::toAnsi(u8("日")));
+    GetKessanZaimuData();
+
+    QList<FakeForm::Prompt> expected = {
+        {u8("No=1   (1/3)  東１  1301  ABCDEFGHI") + Platform::fromAnsi("\x93"), 100, clWindowText},
+        {u8("No=3   (2/3)  東１  1332  ニッスイ"), 100, clWindowText},
+        {u8("not Exist 会社概要(1332)"), 1000, clRed},
+        {u8("No=9   (3/3)  東１  4063  信越化学"), 100, clWindowText},
+        {u8("not get line data 単独決算データ(4063)"), 1000, clRed},
+        {kEnd, 1000, clWindowText},
+    };
+    QCOMPARE(run.form.prompts.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(run.form.prompts[i].text, expected[i].text);
+        QCOMPARE(run.form.prompts[i].sleep, expected[i].sleep);
+        QCOMPARE(run.form.prompts[i].color, expected[i].color);
+    }
+    QCOMPARE(run.form.captions, (QStringList{"33%", "67%", "100%"}));
+    // Only the profile failure names the company in the error file.
+    QCOMPARE(hostBytes(run.errorFile()), QByteArray("1332\r\n"));
+    QCOMPARE(run.ui.beeps, 1);
+}
+
+void TestZaimu::codeRange_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("startAfter");
+    QTest::addColumn<QString>("endAfter");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("collected");
+
+    QTest::newRow("end empty takes the start") << "1301" << "" << "1301" << "1301" << false << QStringList{"1301"};
+    QTest::newRow("start not listed") << "1300" << "1400" << "1301" << "1400" << false << QStringList{"1301", "1332"};
+    QTest::newRow("unreadable start, no end") << "abc" << "" << "" << "" << true << QStringList();
+    QTest::newRow("zero start takes the end") << "0" << "7203" << "7203" << "7203" << false << QStringList{"7203"};
+    QTest::newRow("blanks around the code") << " 1332 " << "" << "1332" << "1332" << false << QStringList{"1332"};
+    QTest::newRow("start below 1300") << "1299" << "1400" << "1299" << "1400" << true << QStringList();
+    QTest::newRow("end above 9999") << "1301" << "10000" << "1301" << "10000" << true << QStringList();
+    QTest::newRow("start above end") << "5000" << "4000" << "5000" << "4000" << true << QStringList();
+    QTest::newRow("no code at the start bound") << "9500" << "9999" << "9500" << "9999" << true << QStringList();
+    QTest::newRow("whole list") << "1301" << "9999" << "1301" << "9433" << false
+                                << QStringList{"1301", "1332", "4063", "6501", "7203", "8001"};
+    // The bounds are found by text: "464" comes after "2000", and the
+    // three-digit code is never collected itself.
+    QTest::newRow("text order finds the three-digit code")
+        << "2000" << "5000" << "464" << "4063" << false << QStringList{"4063"};
+    QTest::newRow("end not listed") << "1301" << "1302" << "1301" << "1301" << false << QStringList{"1301"};
+}
+
+void TestZaimu::codeRange()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, startAfter);
+    QFETCH(QString, endAfter);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, collected);
+
+    PlainRun run(1, start, end);
+    const qsizetype asked = m_server.requestedTargets().size();
+    GetKessanZaimuData();
+    QCOMPARE(run.box("TeiseiCode1"), startAfter);
+    QCOMPARE(run.box("TeiseiCode2"), endAfter);
+    QCOMPARE(run.ui.texts(), refused ? QStringList{kCodeError} : QStringList());
+    QCOMPARE(codesAsked(m_server, asked), collected);
+    // A refused run touches no file and does not end as a run.
+    QCOMPARE(QFileInfo::exists(run.gyoseki(QStringLiteral("k.yos"))), !refused);
+    QCOMPARE(QFileInfo::exists(run.errorFile()), !refused);
+    QCOMPARE(run.form.promptTexts().contains(kEnd), !refused);
+    QCOMPARE(run.ui.beeps, refused ? 0 : 1);
+}
+
+void TestZaimu::outputName_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("used");
+
+    QTest::newRow("other extension") << 0 << "2024.txt" << "2024.kak";
+    QTest::newRow("extension in capitals") << 0 << "DATA.KAK" << "data.kak";
+    QTest::newRow("several dots") << 0 << "a.b.c" << "a.kak";
+    QTest::newRow("no dot") << 0 << "results" << "results.kak";
+    QTest::newRow("right extension kept as typed") << 0 << "Data.kak" << "Data.kak";
+    QTest::newRow("forecasts") << 1 << "2024.kak" << "2024.yos";
+    QTest::newRow("forecast extension kept") << 1 << "ABC.yos" << "ABC.yos";
+    QTest::newRow("Rakuten keeps the name") << 2 << "2024.KAK" << "2024.KAK";
+}
+
+void TestZaimu::outputName()
+{
+    QFETCH(int, source);
+    QFETCH(QString, name);
+    QFETCH(QString, used);
+    PlainRun run(source, QStringLiteral("1332"), QString(), name);
+    GetKessanZaimuData();
+    QCOMPARE(run.box("KessanoutFile"), used);
+    QStringList files{used, "Kigyo.dat"};
+    files.sort();
+    QCOMPARE(QDir(run.gyoseki(QString())).entryList(QDir::Files, QDir::Name), files);
+}
+
+void TestZaimu::refused_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("kigyo");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no company file") << 0 << false << u8("業績フォルダーがないか、kigyo.datがありません。");
+    QTest::newRow("Rakuten item") << 3 << true << u8("工事中...");
+}
+
+void TestZaimu::refused()
+{
+    QFETCH(int, source);
+    QFETCH(bool, kigyo);
+    QFETCH(QString, message);
+    PlainRun run(source, QStringLiteral("1301"), QStringLiteral("1301"), QStringLiteral("x.txt"));
+    if (!kigyo)
+        QVERIFY(QFile::remove(run.gyoseki(QStringLiteral("Kigyo.dat"))));
+    const qsizetype asked = m_server.requestedTargets().size();
+    GetKessanZaimuData();
+    QCOMPARE(run.ui.texts(), QStringList{message});
+    QCOMPARE(run.box("KessanoutFile"), QStringLiteral("x.txt"));
+    QCOMPARE(m_server.requestedTargets().size(), asked);
+    QVERIFY(!QFileInfo::exists(run.errorFile()));
+    QCOMPARE(QDir(run.gyoseki(QString())).entryList(QDir::Files), kigyo ? QStringList{"Kigyo.dat"} : QStringList());
+    QVERIFY(run.form.prompts.isEmpty());
+    QCOMPARE(run.ui.beeps, 0);
+}
+
+void TestZaimu::nothingCollected_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("captions");
+
+    // The company is begun (caption, prompt line), and nothing fetched.
+    QTest::newRow("no source selected") << -1 << "1301" << QStringList{"100%"};
+    QTest::newRow("only a fund in the range") << 0 << "1305" << QStringList();
+}
+
+// Both files come out empty, and the run still ends as one.
+void TestZaimu::nothingCollected()
+{
+    QFETCH(int, source);
+    QFETCH(QString, code);
+    QFETCH(QStringList, captions);
+    PlainRun run(source, code, code);
+    put(run.gyoseki(QStringLiteral("k.kak")), "old\r\n");
+    const qsizetype asked = m_server.requestedTargets().size();
+    GetKessanZaimuData();
+    QCOMPARE(m_server.requestedTargets().size(), asked);
+    QCOMPARE(hostBytes(run.gyoseki(QStringLiteral("k.kak"))), QByteArray());
+    QCOMPARE(hostBytes(run.errorFile()), QByteArray());
+    QCOMPARE(run.form.captions, captions);
+    QCOMPARE(run.form.promptTexts().size(), captions.size() + 1);
+    QCOMPARE(run.form.promptTexts().last(), kEnd);
+    QCOMPARE(run.ui.beeps, 1);
+    QCOMPARE(run.shell.sounds.size(), 1);
+}
+
+void TestZaimu::companiesToCollect_data()
+{
+    QTest::addColumn<QString>("realname");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("industry");
+    QTest::addColumn<bool>("collected");
+
+    QTest::newRow("company") << u8("株式会社極洋") << false << 1301 << 1 << true;
+    for (const char *word : {"投資", "投信", "ETF", "ＥＴＦ", "NEXT", "インデックス", "指数", "UBS", "大和", "信託",
+                             "MAXIS", "iシェア", "JPX", "上場", "NZAM"})
+        QTest::addRow("name with %s", word) << u8("株式会社") + u8(word) + u8("ホールディングス") << false << 1301 << 1
+                                             << false;
+    QTest::newRow("words are case-sensitive") << u8("etf商事株式会社") << false << 1301 << 1 << true;
+    QTest::newRow("deleted") << u8("株式会社極洋") << true << 1301 << 1 << false;
+    QTest::newRow("empty entry") << u8("株式会社極洋") << false << 0 << 1 << false;
+    QTest::newRow("industry 36") << u8("株式会社極洋") << false << 1301 << 36 << true;
+    for (int industry = 37; industry <= 41; ++industry)
+        QTest::addRow("industry %d", industry) << u8("株式会社極洋") << false << 1301 << industry << false;
+    QTest::newRow("industry 42") << u8("株式会社極洋") << false << 1301 << 42 << true;
+}
+
+void TestZaimu::companiesToCollect()
+{
+    QFETCH(QString, realname);
+    QFETCH(bool, deleted);
+    QFETCH(int, code);
+    QFETCH(int, industry);
+    QFETCH(bool, collected);
+    AllocateMeigaraTables();
+    ClearMeigaraTables();
+    meigaraP1[5].realname = AnsiStr<60>(realname);
+    meigaraP1[5].DeleteF = deleted;
+    meigaraP1[5].code = static_cast<qint16>(code);
+    meigaraP1[5].DataGetGyoshuNo = static_cast<qint8>(industry);
+    QCOMPARE(CheckKessanMeigara(5), collected);
+}
+
+// The settings name a results folder that is gone while the box names one
+// that exists: one box for the whole run, every company fails alike.
+void TestZaimu::missingResultsFolderAsksOnce()
+{
+    Home home;
+    put(home.prefix.onC(QStringLiteral("tavrel/tavrel.ini")),
+        Platform::joinLinesCrLf({QStringLiteral("[directory]"), QStringLiteral("text=c:\\tavrel\\textdata"),
+                                 QStringLiteral("gyoseki=c:\\tavrel\\gyoseki-old"), QStringLiteral("[data]"),
+                                 QStringLiteral("kessansourcebox=0")}));
+    TGetDataForm form({QStringLiteral("newtest")});
+    form.setText(QStringLiteral("GyosekiFolder"), QStringLiteral("c:\\tavrel\\gyoseki"));
+    form.setText(QStringLiteral("KessanoutFile"), QStringLiteral("k.kak"));
+    home.ui.clear();
+    const qsizetype asked = m_server.requestedTargets().size();
+    form.DoGetKakuteiKessanDataBtnClick();
+
+    QCOMPARE(home.ui.texts(), QStringList{u8("企業・財務データ・フォルダーが見つかりません。")});
+    QCOMPARE(m_server.requestedTargets().size(), asked);
+    QCOMPARE(hostBytes(home.gyoseki(QStringLiteral("k.kak"))), QByteArray());
+    QCOMPARE(hostBytes(home.errorFile()), QByteArray());
+    QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), kEnd);
+}
+
+void TestZaimu::filesThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("outFile");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("collected");
+
+    QTest::newRow("output name taken by a folder")
+        << "taken.kak" << u8("ファイル c:\\tavrel\\gyoseki\\taken.kak を作成できません。") << QStringList();
+    QTest::newRow("error file name taken by a folder")
+        << "k.kak" << u8("ファイル c:\\tavrel\\gaiyoerror.txt を作成できません。") << QStringList();
+    // The disk fills up with the first company's lines: the walk ends there.
+    QTest::newRow("disk full") << "full.kak" << u8("ファイル c:\\tavrel\\gyoseki\\full.kak に書き込めません。")
+                               << QStringList{"1301"};
+}
+
+// Nothing is collected into a file that cannot take it; the user is told
+// which file failed, and the run still ends as a run.
+void TestZaimu::filesThatCannotBeWritten()
+{
+    QFETCH(QString, outFile);
+    QFETCH(QString, message);
+    QFETCH(QStringList, collected);
+    PlainRun run(0, QStringLiteral("1301"), QStringLiteral("9999"), outFile);
+    QVERIFY(QDir().mkpath(run.gyoseki(QStringLiteral("taken.kak"))));
+    if (outFile == QLatin1String("k.kak"))
+        QVERIFY(QDir().mkpath(run.errorFile()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), run.gyoseki(QStringLiteral("full.kak"))));
+    const qsizetype asked = m_server.requestedTargets().size();
+    GetKessanZaimuData();
+    QCOMPARE(run.ui.texts(), QStringList{message});
+    QCOMPARE(codesAsked(m_server, asked), collected);
+    QCOMPARE(run.form.promptTexts().last(), kEnd);
+    QCOMPARE(run.ui.beeps, 1);
+}
+
+void TestZaimu::endsProgramWhenAsked_data()
+{
+    QTest::addColumn<QString>("flagButton");
+    QTest::addColumn<int>("shutdowns");
+    QTest::newRow("end the program") << "TerminateBtn" << 0;
+    QTest::newRow("switch off") << "ShutDownBtn" << 1;
+}
+
+void TestZaimu::endsProgramWhenAsked()
+{
+    QFETCH(QString, flagButton);
+    QFETCH(int, shutdowns);
+    Home home;
+    auto form = std::make_unique<TGetDataForm>(QStringList{QStringLiteral("newtest")});
+    form->setText(QStringLiteral("TeiseiCode1"), QStringLiteral("1301"));
+    form->setText(QStringLiteral("TeiseiCode2"), QStringLiteral("1301"));
+    QTest::mouseClick(form->findChild<QPushButton *>(flagButton), Qt::LeftButton);
+    QTimer::singleShot(0, qApp, [&form] {
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("DoGetKakuteiKessanDataBtn")),
+                          Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(form->text(QStringLiteral("Prompt")), kEnd);
+    // The settings are not saved; destroying the window switches off.
+    form.reset();
+    QCOMPARE(home.shell.shutdowns, shutdowns);
+}
+
+QTEST_MAIN(TestZaimu)
+#include "tst_zaimu.moc"
