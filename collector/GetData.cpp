@@ -3,6 +3,7 @@
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
+#include "GetIPO.h"
 #include "Sinyo.h"
 #include "Sites.h"
 #include "TavrelIni.h"
@@ -832,10 +833,19 @@ void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
     GetKessanZaimuData();
 }
 
-// The IPO and ETF list builders go here.
-void TGetDataForm::DoIPOBtnClick() {}
+// The list builders let the window take input between rows; a click on
+// either button while one builds starts nothing.
+void TGetDataForm::DoIPOBtnClick()
+{
+    if (!ListBuildRunning())
+        DoGetIPOData();
+}
 
-void TGetDataForm::DoETFBtnClick() {}
+void TGetDataForm::DoETFBtnClick()
+{
+    if (!ListBuildRunning())
+        DoGetETFData();
+}
 
 void TGetDataForm::DoCheckSinyoDataBtnClick()
 {

@@ -1,0 +1,240 @@
+#include "GetIPO.h"
+
+#include "ChartUtl.h"
+#include "CollectorForm.h"
+#include "DataIO.h"
+#include "Text.h"
+#include "platform/Files.h"
+#include "platform/Ui.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+using GetIPO::Cursor;
+using GetIPO::GetDataStr;
+
+namespace {
+
+const QString kIpoPrompt = QStringLiteral("IPOPrompt");
+const QString kEtfPrompt = QStringLiteral("ETFPrompt");
+constexpr int kRows = 100;
+
+bool building = false;
+
+// One build at a time, however it ends.
+class BuildGuard
+{
+public:
+    BuildGuard() { building = true; }
+    ~BuildGuard() { building = false; }
+    BuildGuard(const BuildGuard &) = delete;
+    BuildGuard &operator=(const BuildGuard &) = delete;
+};
+
+void showInLabel(const QString &label, const QString &text)
+{
+    if (GetDataForm)
+        GetDataForm->setText(label, text);
+}
+
+// The label shows each row as it is read, and the window takes its input
+// between rows: once is enough for both, and keeps a list of 100 rows
+// well under a second.
+void showRow(const QString &label, const QString &text)
+{
+    showInLabel(label, text);
+    Delay(true, 1);
+}
+
+// The text between two markers, as the row cuts take it: empty when the
+// start marker is missing, the cursor then staying where it was.
+QString cut(const QString &start, const QString &end, Cursor &page)
+{
+    QString value;
+    GetDataStr(QString(), start, value, end, page);
+    return value;
+}
+
+// A code link cut 66 characters long carries the code at characters 59
+// to 62.
+QString codeOf(const QString &cutText)
+{
+    return cutText.size() == 66 ? cutText.mid(58, 4) : cutText;
+}
+
+int marketNumber(const QString &cell)
+{
+    const auto is = [&cell](const char *text) { return cell == QString::fromUtf8(text); };
+    const auto has = [&cell](const char *text) { return cell.contains(QString::fromUtf8(text)); };
+    if (has("東証１部"))
+        return 0;
+    if (has("大証１部"))
+        return 1;
+    if (is("名証1部") || is("名証１部"))
+        return 2;
+    if (has("ジャスダック"))
+        return 3;
+    if (has("東証マザーズ"))
+        return 4;
+    if (is("名証2部") || is("名証２部"))
+        return 8;
+    if (is("東証部") || has("東証２部"))
+        return 6;
+    if (is("福岡") || is("札証アンビシャス"))
+        return 11;
+    return 0;
+}
+
+QString today()
+{
+    const QString d = Get4DateForm();
+    return d.mid(0, 4) + d.mid(5, 2) + d.mid(8, 2);
+}
+
+struct Source {
+    QString input;       // the saved page
+    QString kind;        // "IPO" or "ETF", in the texts shown
+    QString missingHint; // the second line when the page is missing
+    QString header;      // the table header the rows follow
+};
+
+// Steps shared by both builders: today's date, the question, the page and
+// an empty output file. Nothing when the build ends here.
+std::optional<Cursor> begin(const Source &source, const QString &outFname)
+{
+    if (GetDataForm)
+        GetDataForm->NowDate = today();
+    if (!Platform::fileExists(source.input)) {
+        Platform::showMessage(source.kind + QStringLiteral("ファイルがありません。\r\n") + source.missingHint);
+        return std::nullopt;
+    }
+    const Platform::MsgAnswer answer =
+        Platform::ui().messageBox(source.input + QStringLiteral("から") + source.kind + QStringLiteral("銘柄を追加します。\r\nいいですか？"),
+                                  QString(), Platform::MsgIcon::Information, Platform::MsgButtons::OkCancel);
+    if (answer != Platform::MsgAnswer::Ok)
+        return std::nullopt;
+    Cursor page(ReadSavedPage(source.input));
+    // The old list is emptied before anything is read; a folder that is
+    // missing ends the build here.
+    if (!Platform::replaceFile(outFname, QByteArray()))
+        return std::nullopt;
+    if (!ZaimuIO::checkStr(source.header, page))
+        return std::nullopt;
+    return page;
+}
+
+QByteArray ansiLines(const QStringList &lines) { return lines.isEmpty() ? QByteArray() : Platform::joinLinesCrLf(lines); }
+
+} // namespace
+
+QString DelSP(const QString &s)
+{
+    QString t = s;
+    const qsizetype crlf = t.indexOf(QStringLiteral("\r\n"));
+    if (crlf >= 0)
+        t.remove(crlf, 1);
+    return Trim(t);
+}
+
+bool ListBuildRunning() { return building; }
+
+void MakeIPOList(const QString &outFname)
+{
+    const Source source{QStringLiteral("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html"),
+                        QStringLiteral("IPO"), QStringLiteral("日経IPOファイルをC:\\ダウンロード\\tempに保存してください。"),
+                        QStringLiteral("<th class=\"td4\">主な上場場所</th>")};
+    std::optional<Cursor> page = begin(source, outFname);
+    if (!page)
+        return;
+    const QString year = GetDataForm ? GetDataForm->NowDate.left(4) : today().left(4);
+    QStringList lines;
+    for (int n = 1; n <= kRows; ++n) {
+        QString date = DelSP(cut(QStringLiteral("<th>"), QStringLiteral("</th>"), *page));
+        const QString code = codeOf(cut(QStringLiteral("/?scode="), QStringLiteral("\">"), *page));
+        if (code.size() != 4)
+            continue;
+        const QString name = cut(QStringLiteral("/?scode=") + code + QStringLiteral("\">"), QStringLiteral("</a></td>"), *page);
+        FieldArray parts;
+        ChangeStrToArray(QLatin1Char('/'), date, parts);
+        date = year + TostrS(static_cast<float>(Toint(parts[1])), 2) + TostrS(static_cast<float>(Toint(parts[2])), 2);
+        cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
+        cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
+        const QString market = DelSP(cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page));
+        showRow(kIpoPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
+        lines << code + QLatin1Char(',') + date + QLatin1Char(',') + QString::number(marketNumber(market))
+                + QStringLiteral(",100,") + name;
+    }
+    Platform::replaceFile(outFname, ansiLines(lines));
+}
+
+void MakeETFList(const QString &outFname)
+{
+    const Source source{QStringLiteral("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html"), QStringLiteral("ETF"),
+                        QStringLiteral("JPX ETFファイルをC:\\ダウンロード\\tempに保存してください。"),
+                        QStringLiteral("<th>代表者インタビュー</th>")};
+    std::optional<Cursor> page = begin(source, outFname);
+    if (!page)
+        return;
+    QStringList lines;
+    for (int n = 1; n <= kRows; ++n) {
+        // The rows alternate between two colours, and so do their date cells.
+        const QString dateCell = n % 2 == 1 ? QStringLiteral("<td class=\"a-center tb-color001 w-space\">")
+                                            : QStringLiteral("<td class=\"a-center tb-color002 w-space\">");
+        const QString slashed = DelSP(cut(dateCell, QStringLiteral("</td>"), *page));
+        const QString date = slashed.mid(0, 4) + slashed.mid(5, 2) + slashed.mid(8, 2);
+        const QString code = codeOf(cut(QStringLiteral(")\">"), QStringLiteral("</a>"), *page));
+        if (code.size() != 4)
+            continue;
+        QString name = cut(QStringLiteral("<td class=\"tb-color00"),
+                           n == 1 ? QStringLiteral("</td>") : QStringLiteral("<div>"), *page);
+        // The cut begins inside the cell's tag: its colour digit and the
+        // tag's end go.
+        const qsizetype tagEnd = name.indexOf(QLatin1Char('>'));
+        if (tagEnd >= 0) {
+            const qsizetype from = std::max<qsizetype>(0, tagEnd - 2);
+            name.remove(from, tagEnd - from + 1);
+        }
+        name = DelSP(name);
+        showRow(kEtfPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
+        if (code.isEmpty() || date.isEmpty())
+            continue;
+        lines << code + QLatin1Char(',') + date + QStringLiteral(",0,1,") + name;
+    }
+    Platform::replaceFile(outFname, ansiLines(lines));
+}
+
+namespace {
+
+// The build of one list, shown in its tab's label; any error while reading
+// or writing ends it quietly, the label still saying it is over.
+void buildList(const QString &label, const QString &fetching, const QString &making,
+               void (*make)(const QString &), const QString &outFname)
+{
+    if (building)
+        return;
+    const BuildGuard guard;
+    showInLabel(label, fetching);
+    showInLabel(label, making);
+    try {
+        make(outFname);
+    } catch (const std::exception &) {
+    }
+    showInLabel(label, QStringLiteral("終了"));
+}
+
+} // namespace
+
+void DoGetIPOData()
+{
+    buildList(kIpoPrompt, QStringLiteral("日経IPOページを取得中..."), QStringLiteral("IPO銘柄リスト(IPOCode.txt)を作成"),
+              &MakeIPOList, QStringLiteral("c:\\tavrel\\IPO\\IPOCode.txt"));
+}
+
+void DoGetETFData()
+{
+    buildList(kEtfPrompt, QStringLiteral("JPX ETFページを取得中..."), QStringLiteral("ETF銘柄リスト(ETFCode.txt)を作成"),
+              &MakeETFList, QStringLiteral("c:\\tavrel\\IPO\\ETFCode.txt"));
+}

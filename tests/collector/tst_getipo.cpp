@@ -1,0 +1,232 @@
+// The IPO and ETF code lists, built with the real buttons from pages saved
+// under C:\ダウンロード\temp: the lines written, the confirmation, the
+// labels, and what happens when the page, the answer or the folder is not
+// there.
+#include "ChartDef.h"
+#include "Fixtures.h"
+#include "GetData.h"
+#include "GetIPO.h"
+#include "RecordingShell.h"
+#include "ScriptedUi.h"
+#include "TempPrefix.h"
+#include "platform/Ansi.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QString kIpoPage = u8("ダウンロード/temp/IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
+const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日本取引所グループ.html");
+const QString kIpoQuestion =
+    u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.htmlからIPO銘柄を追加します。\r\nいいですか？");
+
+const QStringList kIpoLines{u8("5588,20250305,4,100,ファーストアカウンティング"), u8("9235,20251220,8,100,株式会社テスト, Inc."),
+                            u8("7777,20250203,11,100,北海道テスト"),           u8("3500,20250428,11,100,九州テスト"),
+                            u8("4400,20250601,0,100,新市場テスト"),           u8("2525,20250707,3,100,ジャスダックテスト"),
+                            u8("1111,20250808,1,100,大阪テスト")};
+const QStringList kEtfLines{u8("2090,20250120,0,1,ＮＥＸＴ ＦＵＮＤＳ テスト連動型上場投信"), u8("2091,20250121,0,1,iシェアーズ テスト ETF"),
+                            u8("2094,20250204,0,1,テスト ＥＴＦ, 為替ヘッジあり")};
+
+struct Session {
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    std::unique_ptr<TGetDataForm> form;
+
+    explicit Session(bool withIpoFolder = true)
+    {
+        put(prefix.onC(QStringLiteral("tavrel/tavrel.ini")), Platform::joinLinesCrLf({QStringLiteral("[directory]")}));
+        if (withIpoFolder)
+            QDir().mkpath(prefix.onC(QStringLiteral("tavrel/IPO")));
+        form = std::make_unique<TGetDataForm>(QStringList{QStringLiteral("newtest")});
+        ui.shown.clear();
+        ui.beeps = 0;
+    }
+    void click(const char *button) const
+    {
+        QTest::mouseClick(form->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    QString label(const char *name) const { return form->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QByteArray list(const char *name) const { return hostBytes(prefix.onC(QStringLiteral("tavrel/IPO/") + QLatin1String(name))); }
+};
+
+// An IPO page of `rows` plain rows, codes 1001 onwards.
+QByteArray longIpoPage(int rows)
+{
+    QByteArray page = "<table><tr><th class=\"td4\">主な上場場所</th></tr>\n";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray code = QByteArray::number(1001 + i);
+        page += "<tr><th>1/" + QByteArray::number(i % 28 + 1) + "</th><td><a href=\"/?scode=" + code + "\">" + code
+            + "</a></td><td><a href=\"/?scode=" + code + "\">N" + code + "</a></td><td>x</td><td>1</td><td>福岡</td></tr>\n";
+    }
+    return page + "</table>";
+}
+
+} // namespace
+
+class TestGetIPO : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { qputenv("HARVEX_TODAY", "2025-02-04"); }
+    void cleanup() { qunsetenv("HARVEX_TODAY"); }
+    void delSP_data();
+    void delSP();
+    void listsFromSavedPages_data();
+    void listsFromSavedPages();
+    void nothingTouchedWithoutPageOrConsent_data();
+    void nothingTouchedWithoutPageOrConsent();
+    void missingIpoFolder();
+    void pageWithoutItsTable();
+    void onlyTheFirstHundredRows();
+    void clickDuringABuildStartsNothing();
+};
+
+void TestGetIPO::delSP_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("blanks around") << " 2025/02/04 " << "2025/02/04";
+    QTest::newRow("CR LF inside keeps the line feed") << "a\r\nb" << "a\nb";
+    QTest::newRow("only the first CR LF loses its CR") << "a\r\nb\r\nc" << "a\nb\r\nc";
+    QTest::newRow("line end at the end") << "東証１部\r\n" << u8("東証１部");
+    QTest::newRow("tabs and line feeds around") << "\t\nname\n\t" << "name";
+}
+
+void TestGetIPO::delSP()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(DelSP(in), out);
+}
+
+void TestGetIPO::listsFromSavedPages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("IPO") << "DoIPOBtn" << "IPOPrompt" << kIpoPage << "ipo/ipo-schedule.html" << "IPOCode.txt" << kIpoLines;
+    QTest::newRow("ETF") << "DoETFBtn" << "ETFPrompt" << kEtfPage << "ipo/etf-list.html" << "ETFCode.txt" << kEtfLines;
+}
+
+// Built twice: the second build writes the list anew instead of adding to it.
+void TestGetIPO::listsFromSavedPages()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, page);
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, list);
+    QFETCH(QStringList, lines);
+    Session s;
+    put(s.prefix.onC(page), fixture(fixtureName));
+    for (int run = 0; run < 2; ++run) {
+        s.click(qPrintable(button));
+        QCOMPARE(s.list(qPrintable(list)), Platform::joinLinesCrLf(lines));
+    }
+    QCOMPARE(s.ui.shown.size(), 2);
+    QCOMPARE(s.ui.shown[0].buttons, Platform::MsgButtons::OkCancel);
+    QCOMPARE(s.ui.shown[0].icon, Platform::MsgIcon::Information);
+    if (button == QLatin1String("DoIPOBtn"))
+        QCOMPARE(s.ui.shown[0].text, kIpoQuestion);
+    QCOMPARE(s.label(qPrintable(label)), u8("終了"));
+    QCOMPARE(s.form->NowDate, QStringLiteral("20250204"));
+}
+
+void TestGetIPO::nothingTouchedWithoutPageOrConsent_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("pageSaved");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("IPO page not saved") << "DoIPOBtn" << false
+                                        << QStringList{u8("IPOファイルがありません。\r\n日経IPOファイルをC:\\ダウンロード\\tempに保存してください。")};
+    QTest::newRow("ETF page not saved") << "DoETFBtn" << false
+                                        << QStringList{u8("ETFファイルがありません。\r\nJPX ETFファイルをC:\\ダウンロード\\tempに保存してください。")};
+    QTest::newRow("IPO cancelled") << "DoIPOBtn" << true << QStringList{kIpoQuestion};
+}
+
+void TestGetIPO::nothingTouchedWithoutPageOrConsent()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, pageSaved);
+    QFETCH(QStringList, shown);
+    Session s;
+    if (pageSaved)
+        put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
+    put(s.prefix.onC(QStringLiteral("tavrel/IPO/IPOCode.txt")), "old list\r\n");
+    put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
+    s.ui.answers << Platform::MsgAnswer::Cancel;
+    s.click(qPrintable(button));
+    QCOMPARE(s.ui.texts(), shown);
+    QCOMPARE(s.list("IPOCode.txt"), QByteArray("old list\r\n"));
+    QCOMPARE(s.list("ETFCode.txt"), QByteArray("old list\r\n"));
+}
+
+// The folder is Tavrel's; without it the build ends quietly.
+void TestGetIPO::missingIpoFolder()
+{
+    Session s(false);
+    put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
+    s.click("DoIPOBtn");
+    QCOMPARE(s.ui.texts(), QStringList{kIpoQuestion});
+    QCOMPARE(s.label("IPOPrompt"), u8("終了"));
+    QVERIFY(!QFileInfo::exists(s.prefix.onC(QStringLiteral("tavrel/IPO"))));
+}
+
+void TestGetIPO::pageWithoutItsTable()
+{
+    Session s;
+    put(s.prefix.onC(kEtfPage), "<html><body>メンテナンス中</body></html>");
+    put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
+    s.click("DoETFBtn");
+    QCOMPARE(s.list("ETFCode.txt"), QByteArray());
+    QCOMPARE(s.label("ETFPrompt"), u8("終了"));
+}
+
+void TestGetIPO::onlyTheFirstHundredRows()
+{
+    Session s;
+    put(s.prefix.onC(kIpoPage), longIpoPage(105));
+    s.click("DoIPOBtn");
+    const QList<QByteArray> lines = s.list("IPOCode.txt").split('\n');
+    QCOMPARE(lines.size(), 101); // 100 lines, each ended by CR LF
+    QCOMPARE(lines[0], QByteArray("1001,20250101,11,100,N1001\r"));
+    QCOMPARE(lines[99], QByteArray("1100,20250116,11,100,N1100\r"));
+}
+
+// The window takes input between rows; a click on either button then must
+// not start a second build into the middle of the first.
+void TestGetIPO::clickDuringABuildStartsNothing()
+{
+    Session s;
+    put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
+    put(s.prefix.onC(kEtfPage), fixture(QStringLiteral("ipo/etf-list.html")));
+    int clicks = 0;
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (!ListBuildRunning())
+            return;
+        ++clicks;
+        s.click("DoIPOBtn");
+        s.click("DoETFBtn");
+    });
+    again.start(0);
+    s.click("DoIPOBtn");
+    again.stop();
+    QVERIFY(clicks > 0);
+    QCOMPARE(s.ui.texts(), QStringList{kIpoQuestion});
+    QCOMPARE(s.list("IPOCode.txt"), Platform::joinLinesCrLf(kIpoLines));
+    QCOMPARE(s.list("ETFCode.txt"), QByteArray("<missing>"));
+}
+
+QTEST_MAIN(TestGetIPO)
+#include "tst_getipo.moc"
