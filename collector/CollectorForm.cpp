@@ -2,6 +2,7 @@
 
 #include "ChartDef.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "platform/Shell.h"
 #include "platform/Ui.h"
 
@@ -16,6 +17,8 @@ CollectorForm::CollectorForm()
     // The default line file lives on the drive of the text folder the window
     // shows, whatever has been typed into it.
     DataIO::setTextFolderSource([] { return GetDataForm ? GetDataForm->text(QStringLiteral("TextFolder")) : QString(); });
+    // A fetch waiting to be tried again says so where the run reports.
+    DataIO::setRetryReporter([](const QString &note) { ::ShowPrompt(note, 0, clRed); });
 }
 
 CollectorForm::~CollectorForm()
@@ -23,11 +26,16 @@ CollectorForm::~CollectorForm()
     if (GetDataForm == this) {
         GetDataForm = nullptr;
         DataIO::setTextFolderSource({});
+        DataIO::setRetryReporter({});
     }
 }
 
 void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
 {
+    // What a run shows in red (failures, and the ends of runs) goes to the
+    // run log too, for a look afterwards.
+    if (MsgColor == clRed)
+        RunLog::write(msg);
     if (GetDataForm)
         GetDataForm->ShowPrompt(msg, SleepTime, MsgColor);
 }

@@ -3,6 +3,7 @@
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "GetIPO.h"
 #include "Sinyo.h"
 #include "Sites.h"
@@ -762,20 +763,28 @@ namespace {
 
 // RunF is set while a run lasts, and cleared however the run ends: an error
 // escaping a run must not leave the after-run buttons refusing for good.
+// Each run's start and end go to the run log.
 class BusyRun
 {
 public:
-    explicit BusyRun(bool &flag)
+    BusyRun(bool &flag, const QString &run)
         : m_flag(flag)
+        , m_run(run)
     {
         m_flag = true;
+        RunLog::write(m_run + QStringLiteral(" 開始"));
     }
-    ~BusyRun() { m_flag = false; }
+    ~BusyRun()
+    {
+        m_flag = false;
+        RunLog::write(m_run + QStringLiteral(" 終了"));
+    }
     BusyRun(const BusyRun &) = delete;
     BusyRun &operator=(const BusyRun &) = delete;
 
 private:
     bool &m_flag;
+    QString m_run;
 };
 
 } // namespace
@@ -807,7 +816,7 @@ void TGetDataForm::DoGetTextDataClick()
         return;
     }
     {
-        const BusyRun busy(RunF);
+        const BusyRun busy(RunF, u8("テキストデータ取得"));
         GetTextData();
     }
     PlayCompletionSound();
@@ -821,7 +830,7 @@ void TGetDataForm::DoGetUsaDataClick()
         return;
     }
     {
-        const BusyRun busy(RunF);
+        const BusyRun busy(RunF, u8("米国株データ取得"));
         GetUsaData();
     }
     ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
@@ -829,7 +838,7 @@ void TGetDataForm::DoGetUsaDataClick()
 
 void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
 {
-    const BusyRun busy(RunF);
+    const BusyRun busy(RunF, u8("決算データ取得"));
     GetKessanZaimuData();
 }
 

@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Text.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
@@ -218,11 +219,14 @@ void buildList(const QString &label, const QString &fetching, const QString &mak
     const BuildGuard guard;
     showInLabel(label, fetching);
     showInLabel(label, making);
+    RunLog::write(making + QStringLiteral(" 開始"));
     try {
         make(outFname);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        RunLog::write(making + QStringLiteral(" 失敗: ") + QString::fromLocal8Bit(e.what()));
     }
     showInLabel(label, QStringLiteral("終了"));
+    RunLog::write(making + QStringLiteral(" 終了"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -137,7 +138,7 @@ QString dataStrValue(QStringView raw)
 void reportRefused(const QString &msg)
 {
     if (GetDataForm)
-        GetDataForm->ShowPrompt(msg, 1000, clRed);
+        ::ShowPrompt(msg, 1000, clRed);
 }
 
 } // namespace
@@ -159,6 +160,8 @@ struct TextDataFile {
     std::deque<QByteArrayView> ansi;
     std::deque<QString> text;
     bool changed = false;
+    int added = 0;
+    int replaced = 0;
     // Lines from `passedFrom` to the end are rows dated `passedMin` or later
     // (the row placed last, and the rows after it that its scan passed). A
     // scan from the end for an older row passes every one of them, so it may
@@ -191,6 +194,7 @@ struct TextDataFile {
             putLine(ansi, p, QByteArrayView(placedRows.back()));
         }
         changed = true;
+        ++(p.replace ? replaced : added);
         passedFrom = p.index;
         passedMin = date;
     }
@@ -231,9 +235,15 @@ struct TextDataBatch::Files {
     {
         // The user's years of history: each file is replaced in one step, so
         // it is either the old one or the new one, whatever happens.
-        for (const auto &held : open)
-            if (held.second.changed)
-                Platform::replaceFile(held.second.path, held.second.contents());
+        for (const auto &held : open) {
+            if (!held.second.changed)
+                continue;
+            const bool written = Platform::replaceFile(held.second.path, held.second.contents());
+            RunLog::write(QStringLiteral("%1 %2: %3行追加 %4行置換")
+                              .arg(written ? QStringLiteral("書込") : QStringLiteral("書込失敗"), held.second.path)
+                              .arg(held.second.added)
+                              .arg(held.second.replaced));
+        }
     }
 };
 

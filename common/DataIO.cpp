@@ -4,14 +4,20 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
+#include "platform/Clock.h"
+#include "RunLog.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <mutex>
 
 DataIOError::DataIOError(const QString &typeName, const QString &message)
@@ -48,6 +54,8 @@ class BodySink
 public:
     virtual ~BodySink() = default;
     virtual bool take(const char *data, size_t size) = 0;
+    // Forgets what an attempt delivered, before the request is tried again.
+    virtual bool restart() = 0;
 };
 
 // UTF-8 that arrives in pieces: a character cut between two pieces waits
@@ -69,6 +77,12 @@ public:
     {
         text += QString::fromUtf8(m_pending);
         m_pending.clear();
+    }
+    bool restart() override
+    {
+        text.clear();
+        m_pending.clear();
+        return true;
     }
     QString text;
 
@@ -98,6 +112,12 @@ public:
         return true;
     }
     void finish() { m_decoder.finish(text); }
+    bool restart() override
+    {
+        text.clear();
+        m_decoder = Platform::AnsiDecoder();
+        return true;
+    }
     QString text;
 
 private:
@@ -116,6 +136,11 @@ public:
     bool take(const char *data, size_t size) override
     {
         return m_file.write(data, static_cast<qint64>(size));
+    }
+    bool restart() override
+    {
+        m_file.cancel();
+        return m_file.open();
     }
 
 private:
@@ -153,6 +178,7 @@ struct Transfer {
     bool statusRefused = false;
     bool tooLarge = false;
     bool sinkFailed = false;
+    QByteArray retryAfter; // the header's value, when the answer had one
     // An error raised while keeping the body (out of memory) may not cross
     // libcurl's C frames: it is carried out and raised again after.
     std::exception_ptr error;
@@ -187,6 +213,19 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+size_t readHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+    // A redirect's headers come first; only the last answer's count.
+    if (line.startsWith("HTTP/"))
+        t->retryAfter.clear();
+    else if (line.toLower().startsWith("retry-after:"))
+        t->retryAfter = line.mid(12).trimmed();
+    return n;
+}
+
 struct Outcome {
     bool ok = false;
     long status = 0;
@@ -217,39 +256,101 @@ bool isWebScheme(const QString &scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// One GET on a handle of its own. Only web addresses are fetched, also
-// after a redirect: a page, a list or a caller's command line must not make
-// us read local files or talk other protocols to other ports. TLS is
-// verified, redirects are followed, the connection and the whole transfer
-// have a time limit (so that a fetch never hangs a run or leaves a fetcher
-// process behind), and the decoded body has a size limit.
-Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = false)
+void curlInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
-    Outcome out;
-    if (url.trimmed().isEmpty()) {
-        out.error = QStringLiteral("URLが空です");
-        return out;
+// One handle per thread for the life of the program: its connections, the
+// names it has looked up and its TLS sessions stay with it, so the pages a
+// run reads one after another from one site travel over one connection.
+CURL *threadHandle()
+{
+    struct Handle {
+        CURL *h = nullptr;
+        ~Handle()
+        {
+            if (h)
+                curl_easy_cleanup(h);
+        }
+    };
+    thread_local Handle handle;
+    if (!handle.h)
+        handle.h = curl_easy_init();
+    else
+        curl_easy_reset(handle.h); // the options go, the connections stay
+    return handle.h;
+}
+
+// A failure that a moment may cure: the connection refused, reset or timed
+// out, or a server saying it is busy.
+bool transientError(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return true;
+    default:
+        return false;
     }
-    // A URL with characters outside ASCII is sent percent-encoded.
-    const QByteArray encoded = QUrl(url).isValid() ? QUrl(url).toEncoded() : url.toUtf8();
-    const QString scheme = schemeOf(encoded);
-    if (!scheme.isEmpty() && !isWebScheme(scheme)) {
-        out.error = unsupportedText(scheme);
-        return out;
-    }
-    CURL *h = curl_easy_init();
-    if (!h) {
-        out.error = QStringLiteral("HTTP client could not be created");
-        return out;
-    }
+}
+
+bool transientStatus(long status)
+{
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+constexpr int kTries = 3;
+constexpr int kPauses[kTries - 1] = {2000, 6000};
+constexpr int kLongestPause = 60000;
+
+// The pause a server asked for: seconds, or a date to wait until; capped.
+std::optional<int> retryAfterMs(const QByteArray &value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = value.toLongLong(&ok);
+    if (ok)
+        return static_cast<int>(std::clamp<qint64>(seconds, 0, kLongestPause / 1000) * 1000);
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::nullopt;
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when.toUTC());
+    return static_cast<int>(std::clamp<qint64>(ms, 0, kLongestPause));
+}
+
+std::function<void(const QString &)> &retryReporter()
+{
+    static std::function<void(const QString &)> report;
+    return report;
+}
+
+struct Attempt {
+    CURLcode rc = CURLE_OK;
+    long status = 0;
     Transfer t;
-    t.sink = &sink;
-    t.handle = h;
-    t.refuseErrorStatus = refuseErrorStatus;
-    t.limit = maxBody();
+    QString detail; // libcurl's own words for a failure
+    QString refusedScheme;
+};
+
+Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatus)
+{
+    Attempt a;
+    CURL *h = threadHandle();
+    if (!h) {
+        a.rc = CURLE_FAILED_INIT;
+        return a;
+    }
+    a.t.sink = &sink;
+    a.t.handle = h;
+    a.t.refuseErrorStatus = refuseErrorStatus;
+    a.t.limit = maxBody();
 
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
@@ -259,12 +360,13 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, envSeconds("HARVEX_CONNECT_TIMEOUT", 20));
     curl_easy_setopt(h, CURLOPT_TIMEOUT, envSeconds("HARVEX_HTTP_TIMEOUT", 120));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     // An announced length beyond the limit ends the request before the body.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a.t.limit));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray extraCa = qgetenv("HARVEX_CA_BUNDLE");
@@ -276,34 +378,119 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
             curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &a.t);
 
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
-    QString refusedScheme;
-    if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
+    a.rc = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
+    if (a.rc == CURLE_UNSUPPORTED_PROTOCOL) {
         // The address we were sent to; the one asked for was a web address.
         char *next = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &next) == CURLE_OK && next)
-            refusedScheme = schemeOf(QByteArray(next));
+            a.refusedScheme = schemeOf(QByteArray(next));
     }
-    curl_easy_cleanup(h);
+    a.detail = QString::fromLocal8Bit(errbuf);
+    if (a.detail.isEmpty() && a.rc != CURLE_OK)
+        a.detail = QString::fromLatin1(curl_easy_strerror(a.rc));
+    // The handle keeps no pointer into this frame for the next fetch.
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    return a;
+}
 
-    if (t.error)
-        std::rethrow_exception(t.error);
-    out.sinkFailed = t.sinkFailed;
-    if (rc == CURLE_OK) {
-        out.ok = true;
-    } else if (t.statusRefused) {
-        out.error = QStringLiteral("HTTP/1.1 %1").arg(out.status);
-    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        out.error = tooLargeText(t.limit);
-    } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && !refusedScheme.isEmpty() && !isWebScheme(refusedScheme)) {
-        out.error = unsupportedText(refusedScheme);
-    } else {
-        const QString detail = QString::fromLocal8Bit(errbuf);
-        out.error = detail.isEmpty() ? QString::fromLatin1(curl_easy_strerror(rc)) : detail;
+// Why an attempt is worth another, in words for the prompt line; empty
+// when it is not.
+QString retryReason(const Attempt &a)
+{
+    if (a.t.error || a.t.tooLarge || a.t.sinkFailed)
+        return QString();
+    if ((a.rc == CURLE_OK || a.t.statusRefused) && transientStatus(a.status))
+        return QStringLiteral("HTTP %1").arg(a.status);
+    if (a.rc == CURLE_OK || a.t.statusRefused || !transientError(a.rc))
+        return QString();
+    switch (a.rc) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("接続できません");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("時間切れ");
+    default:
+        return QStringLiteral("接続が切れました");
     }
+}
+
+QString hostOf(const QString &url)
+{
+    const QString host = QUrl(url).host();
+    return host.isEmpty() ? url : host;
+}
+
+// One GET, tried again when it fails for a moment. Only web addresses are
+// fetched, also after a redirect: a page, a list or a caller's command line
+// must not make us read local files or talk other protocols to other ports.
+// TLS is verified, redirects are followed, the connection and the whole
+// transfer have a time limit (so that a fetch never hangs a run or leaves a
+// fetcher process behind), and the decoded body has a size limit.
+Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = false)
+{
+    curlInit();
+    Outcome out;
+    if (url.trimmed().isEmpty()) {
+        out.error = QStringLiteral("URLが空です");
+        return out;
+    }
+    // A URL with characters outside ASCII is sent percent-encoded.
+    const QByteArray encoded = QUrl(url).isValid() ? QUrl(url).toEncoded() : url.toUtf8();
+    const QString scheme = schemeOf(encoded);
+    if (!scheme.isEmpty() && !isWebScheme(scheme)) {
+        out.error = unsupportedText(scheme);
+        RunLog::write(QStringLiteral("取得失敗 %1 %2").arg(RunLog::safeUrl(url), out.error));
+        return out;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    Attempt a;
+    int tries = 0;
+    for (;;) {
+        ++tries;
+        if (tries > 1 && !sink.restart()) {
+            out.sinkFailed = true;
+            break;
+        }
+        a = perform(encoded, sink, refuseErrorStatus);
+        if (a.t.error)
+            std::rethrow_exception(a.t.error);
+        const QString reason = retryReason(a);
+        if (reason.isEmpty() || tries == kTries)
+            break;
+        const int pause = retryAfterMs(a.t.retryAfter).value_or(kPauses[tries - 1]);
+        const QString note = QStringLiteral("再試行 %1/%2 %3 %4").arg(tries).arg(kTries - 1).arg(hostOf(url), reason);
+        RunLog::write(note + QStringLiteral(" (%1 ms 後)").arg(pause));
+        if (retryReporter())
+            retryReporter()(note);
+        Platform::Clock::block(pause);
+    }
+
+    out.status = a.status;
+    out.sinkFailed = out.sinkFailed || a.t.sinkFailed;
+    if (a.rc == CURLE_OK) {
+        out.ok = true;
+    } else if (a.t.statusRefused) {
+        out.error = QStringLiteral("HTTP/1.1 %1").arg(a.status);
+    } else if (a.t.tooLarge || a.rc == CURLE_FILESIZE_EXCEEDED) {
+        out.error = tooLargeText(a.t.limit);
+    } else if (a.rc == CURLE_UNSUPPORTED_PROTOCOL && !a.refusedScheme.isEmpty() && !isWebScheme(a.refusedScheme)) {
+        out.error = unsupportedText(a.refusedScheme);
+    } else {
+        out.error = a.detail;
+    }
+    const QString line = QStringLiteral("取得 %1 status %2 %3 bytes %4 ms %5 tries")
+                             .arg(RunLog::safeUrl(url))
+                             .arg(a.status)
+                             .arg(a.t.received)
+                             .arg(clock.elapsed())
+                             .arg(tries);
+    RunLog::write(out.ok ? line : line + QStringLiteral(" 失敗: ") + out.error);
     return out;
 }
 
@@ -364,6 +551,8 @@ QString defaultLineFile()
 }
 
 void setTextFolderSource(std::function<QString()> source) { textFolderSource() = std::move(source); }
+
+void setRetryReporter(std::function<void(const QString &)> report) { retryReporter() = std::move(report); }
 
 } // namespace DataIO
 

@@ -1,7 +1,9 @@
 // Page retrieval: the five ways both programs fetch a web page. They differ
 // in how the response bytes become text and where the page goes (returned,
-// saved into a named file, or saved into the line file). Every call makes
-// its own HTTP handle and frees it; nothing is kept between calls.
+// saved into a named file, or saved into the line file). The fetches of one
+// thread share one connection cache, so consecutive pages from one site
+// travel over one connection; a failure that a moment may cure is tried
+// again twice; every fetch is written to the run log.
 #pragma once
 
 #include "ChartDef.h"
@@ -82,5 +84,8 @@ QString defaultLineFile();
 // Tells the module where to learn the text data folder (the window's text
 // folder box in Harvex). Without a source the folder is empty.
 void setTextFolderSource(std::function<QString()> source);
+// Tells the module where to say that a fetch is waiting to be tried again
+// ("再試行 1/2 <site> <reason>"): the window's prompt line in Harvex.
+void setRetryReporter(std::function<void(const QString &)> report);
 
 } // namespace DataIO

@@ -1,6 +1,7 @@
 #include "getWebMain.h"
 
 #include "DataIO.h"
+#include "RunLog.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -87,11 +88,22 @@ Arguments parseArguments(const QStringList &args)
     return a;
 }
 
+// What the caller is told also goes to the run log (`forLog` in its place
+// where the text holds the address as given).
+static void tell(const QString &text, const QString &forLog = QString())
+{
+    RunLog::write(QStringLiteral("エラー: ") + (forLog.isEmpty() ? text : forLog));
+    Platform::showMessage(text);
+}
+
 void run(const Arguments &a)
 {
+    RunLog::write(QStringLiteral("%1 %2 -> %3").arg(a.UseUtil.isEmpty() ? QStringLiteral("GetPageDataByHTTP") : a.UseUtil,
+                                                    RunLog::safeUrl(a.URL), a.Fname));
     if (!prepareOutput(a.Fname)) {
-        Platform::showMessage(QStringLiteral("Error : Pelkor.exe") + kCrLf + a.URL + kCrLf + a.Fname
-                              + kCrLf + a.UseUtil);
+        tell(QStringLiteral("Error : Pelkor.exe") + kCrLf + a.URL + kCrLf + a.Fname + kCrLf + a.UseUtil,
+             QStringLiteral("Error : Pelkor.exe ") + RunLog::safeUrl(a.URL) + QLatin1Char(' ') + a.Fname + QLatin1Char(' ')
+                 + a.UseUtil);
         return;
     }
 
@@ -99,12 +111,12 @@ void run(const Arguments &a)
     try {
         page = fetch(a);
     } catch (const DataIOError &) {
-        Platform::showMessage(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー"));
+        tell(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー"));
         return;
     } catch (const std::exception &e) {
         // Out of memory, or anything else the fetch could not handle: told
         // as the fetch error it is, with what went wrong.
-        Platform::showMessage(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー") + kCrLf
+        tell(a.UseUtil + QStringLiteral("での指定 URLページデータの取得エラー") + kCrLf
                               + whatFailed(e));
         return;
     }
@@ -118,7 +130,7 @@ void run(const Arguments &a)
         written = false;
     }
     if (!written)
-        Platform::showMessage(a.Fname + QStringLiteral("へのLine出力エラー"));
+        tell(a.Fname + QStringLiteral("へのLine出力エラー"));
 }
 
 } // namespace Pelkor

@@ -1,6 +1,7 @@
 // Pelkor, the page fetcher: fetches one page into one file and ends.
 #include "getWebMain.h"
 
+#include "RunLog.h"
 #include "platform/DesktopUi.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     else
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelkor"));
+    RunLog::setProgram(QStringLiteral("Pelkor"));
 
     Platform::DesktopUi desktop;
     Platform::setUi(&desktop);

@@ -165,6 +165,19 @@ QString windowsPath(const QString &host)
 #endif
 }
 
+QString stateFolder()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("LOCALAPPDATA") + QLatin1String("/Harvex");
+#else
+    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory specification ignores a relative path.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg + QLatin1String("/harvex");
+    return QDir::homePath() + QLatin1String("/.local/state/harvex");
+#endif
+}
+
 QString folderPart(const QString &path)
 {
     for (int i = path.size() - 1; i >= 0; --i) {

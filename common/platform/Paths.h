@@ -28,6 +28,11 @@ QString hostPath(const QString &winPath);
 // folder holds it, else under z: as Wine shows the rest of the file system.
 QString windowsPath(const QString &hostPath);
 
+// The folder of Harvex's own state (its run log): $XDG_STATE_HOME/harvex,
+// else ~/.local/state/harvex; %LOCALAPPDATA%\Harvex on Windows. Never one
+// of Tavrel's folders.
+QString stateFolder();
+
 // The folder part of a path, with its final separator, as the Windows
 // library gives it: "c:\a\b.txt" gives "c:\a\", "c:b.txt" gives "c:",
 // "b.txt" gives "".

@@ -404,7 +404,7 @@ void TestKawase::dayFiles_data()
     QTest::newRow("no file for the day: the error page has no records")
         << "20250118" << true << oldTemp << QByteArray() << Files() << QStringList{fetched + "20250118"};
     QTest::newRow("Exchange unreachable: an old temporary file is not read")
-        << "20250115" << false << oldTemp << QByteArray() << Files() << QStringList();
+        << "20250115" << false << oldTemp << QByteArray() << Files() << retryNotes();
 }
 
 void TestKawase::dayFiles()
@@ -433,6 +433,8 @@ void TestKawase::dayFiles()
         return;
     QCOMPARE(desk.form.promptTexts(), prompts);
     for (const FakeForm::Prompt &p : std::as_const(desk.form.prompts)) {
+        if (retryNotes().contains(p.text))
+            continue;
         QCOMPARE(p.sleep, 100);
         QCOMPARE(p.color, clWindowText);
     }
@@ -532,6 +534,8 @@ void TestKawase::investingPage()
         return;
     QCOMPARE(desk.form.promptTexts(), prompts);
     for (const FakeForm::Prompt &p : std::as_const(desk.form.prompts)) {
+        if (retryNotes().contains(p.text))
+            continue;
         QCOMPARE(p.sleep, 100);
         QCOMPARE(p.color, clWindowText);
     }
@@ -571,10 +575,13 @@ void TestKawase::investingFailures()
 
     GetKawaseDataFromInvestingSub(5, QString(), QStringLiteral("USD_JPY"), address, 3);
 
-    QCOMPARE(desk.form.promptTexts(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    // A site that is not there is tried twice more first.
+    const QStringList retries =
+        QLatin1String(QTest::currentDataTag()) == QLatin1String("site unreachable") ? retryNotes() : QStringList();
+    QCOMPARE(desk.form.promptTexts(), retries + (shown.isEmpty() ? QStringList() : QStringList{shown}));
     if (!shown.isEmpty()) {
-        QCOMPARE(desk.form.prompts[0].sleep, 1000);
-        QCOMPARE(desk.form.prompts[0].color, clRed);
+        QCOMPARE(desk.form.prompts.last().sleep, 1000);
+        QCOMPARE(desk.form.prompts.last().color, clRed);
     }
     QCOMPARE(desk.ui.beeps, beeps);
     QCOMPARE(desk.ui.texts(), boxes);

@@ -183,6 +183,8 @@ struct Desk {
                 t << p.text;
             else if (p.color == clRed && p.sleep == 1000)
                 t << QStringLiteral("red: ") + p.text;
+            else if (p.color == clRed && p.sleep == 0 && p.text.startsWith(QString::fromUtf8("再試行 ")))
+                t << p.text;
             else
                 t << QStringLiteral("unexpected %1 ms %2: %3").arg(p.sleep).arg(uint(p.color)).arg(p.text);
         }
@@ -495,29 +497,30 @@ void TestSakimono::failures_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("shown"); // in red for a second; empty: nothing
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("retried"); // fetches tried twice more first
 
     const QStringList fetchError{QStringLiteral("データ取得エラー")};
     const QString missingDrive = QStringLiteral("q:\\futures");
     QTest::newRow("labo225 nikkei: empty page") << int(LaboNikkei) << "empty" << kTextDataDrive << false
-                                                << "日経先物.csvのデータなし(Invest)。" << fetchError;
+                                                << "日経先物.csvのデータなし(Invest)。" << fetchError << 0;
     QTest::newRow("labo225 topix: site down") << int(LaboTopix) << "" << kTextDataDrive << false
-                                              << "東証先物.csvのデータなし(Invest)。" << QStringList();
+                                              << "東証先物.csvのデータなし(Invest)。" << QStringList() << 2;
     QTest::newRow("labo225 wti: empty page") << int(LaboWti) << "empty" << kTextDataDrive << false
-                                             << "WTI原油.csvのデータなし(Invest)。" << fetchError;
+                                             << "WTI原油.csvのデータなし(Invest)。" << fetchError << 0;
     QTest::newRow("labo225 nikkei: text data folder on a missing drive")
-        << int(LaboNikkei) << "nikkei" << missingDrive << true << "" << QStringList();
+        << int(LaboNikkei) << "nikkei" << missingDrive << true << "" << QStringList() << 0;
     QTest::newRow("trade master labo: empty page") << int(Mini) << "empty" << kTextDataDrive << true
-                                                   << "日経ミニ先物  not File !" << fetchError;
+                                                   << "日経ミニ先物  not File !" << fetchError << 0;
     QTest::newRow("trade master labo: no day-session heading") << int(Mini) << "miniNoHeading" << kTextDataDrive
                                                                << true << "日経ミニ先物のデータがありません。"
-                                                               << QStringList();
+                                                               << QStringList() << 0;
     QTest::newRow("investing nikkei: empty page") << int(InvNikkei) << "empty" << kTextDataDrive << false
-                                                  << "日経先物.csv Not Data From Invest !" << QStringList();
+                                                  << "日経先物.csv Not Data From Invest !" << QStringList() << 0;
     QTest::newRow("investing wti: empty page") << int(InvWti) << "empty" << kTextDataDrive << false
-                                               << "WTI.csv Not Data From Invest !" << QStringList();
-    QTest::newRow("investing wti: site down") << int(InvWti) << "" << kTextDataDrive << true << "" << QStringList();
+                                               << "WTI.csv Not Data From Invest !" << QStringList() << 0;
+    QTest::newRow("investing wti: site down") << int(InvWti) << "" << kTextDataDrive << true << "" << QStringList() << 1;
     QTest::newRow("investing topix: text data folder on a missing drive")
-        << int(InvTopix) << "invFutures" << missingDrive << true << "" << QStringList();
+        << int(InvTopix) << "invFutures" << missingDrive << true << "" << QStringList() << 0;
 }
 
 void TestSakimono::failures()
@@ -528,6 +531,7 @@ void TestSakimono::failures()
     QFETCH(bool, result);
     QFETCH(QString, shown);
     QFETCH(QStringList, boxes);
+    QFETCH(int, retried);
 
     Desk desk;
     Para.TextDataDrive = textDataDrive;
@@ -536,7 +540,12 @@ void TestSakimono::failures()
 
     QCOMPARE(run(Source(source), 3), result);
 
-    QCOMPARE(desk.prompts(), shown.isEmpty() ? QStringList() : QStringList{QStringLiteral("red: ") + shown});
+    QStringList prompts;
+    for (int i = 0; i < retried; ++i)
+        prompts << retryNotes();
+    if (!shown.isEmpty())
+        prompts << QStringLiteral("red: ") + shown;
+    QCOMPARE(desk.prompts(), prompts);
     QCOMPARE(desk.ui.texts(), boxes);
     QCOMPARE(desk.ui.beeps, boxes.size());
     QCOMPARE(desk.written(), QStringList());
@@ -577,7 +586,7 @@ void TestSakimono::tradeMasterLaboDownEndsTheRun()
     } catch (const DataIOError &e) {
         QCOMPARE(e.typeName(), QString::fromLatin1(kHttpClientError));
     }
-    QCOMPARE(desk.prompts(), QStringList());
+    QCOMPARE(desk.prompts(), retryNotes());
     QCOMPARE(desk.written(), QStringList());
 }
 

@@ -435,7 +435,9 @@ void TestTextSources::errorsEndTheRun()
     } catch (const DataIOError &e) {
         QCOMPARE(e.typeName(), errorType);
     }
-    QCOMPARE(desk.form.promptTexts(), QStringList());
+    // A server that is not there is tried twice more before the run ends.
+    const bool noServer = QLatin1String(QTest::currentDataTag()).endsWith(QLatin1String("no server"));
+    QCOMPARE(desk.form.promptTexts(), noServer ? retryNotes() : QStringList());
     QCOMPARE(desk.written(), QStringList());
 }
 

@@ -206,7 +206,8 @@ void TestUsa::walk_data()
                                     << QStringList{"   0.00", "", ""} << QStringList{};
     QTest::newRow("page cut short")
         << tuesday << "CUT" << "20250128" << 5 << QStringList{} << QStringList{"", "", ""}
-        << QStringList{u8("Load Error： CUT")};
+        << QStringList{u8("再試行 1/2 127.0.0.1 接続が切れました"),
+                       u8("再試行 2/2 127.0.0.1 接続が切れました"), u8("Load Error： CUT")};
     // A symbol is a file name in the US folder: one that reaches elsewhere
     // is refused before anything is fetched.
     QTest::newRow("symbol naming another folder")
@@ -234,7 +235,7 @@ void TestUsa::walk()
 
     const bool ok = DLAndGetHistricalDataFromUsaYahoo(QString(), 1, false, symbol, startDate, dayCount);
 
-    QCOMPARE(ok, !progress.value(0).startsWith(QStringLiteral("Load Error")));
+    QCOMPARE(ok, !progress.value(progress.size() - 1).startsWith(QStringLiteral("Load Error")));
     QVERIFY2(form.promptTexts() == progress, qPrintable(form.promptTexts().join(QLatin1Char('|'))));
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
     if (!ok)

@@ -29,6 +29,8 @@ const QString kLacking = QString::fromUtf8("<p>Caf\u00e9 \U0001F600 \u2460</p>\n
 // the circled digit is one of its own characters (0x8740).
 const QByteArray kLackingAnsi("<p>Caf? ? \x87\x40</p>\n");
 
+const qsizetype kPageSjisSize = fixture(QStringLiteral("pages/sjis.html")).size();
+
 QString unreachableUrl()
 {
     return QStringLiteral("http://127.0.0.1:%1/page").arg(TestServer::unusedPort());
@@ -64,6 +66,11 @@ private slots:
     void bodiesAreBounded();
     void pagesArrivingInPieces_data();
     void pagesArrivingInPieces();
+    void pagesOfOneSiteShareAConnection_data();
+    void pagesOfOneSiteShareAConnection();
+    void momentaryFailuresAreTriedAgain_data();
+    void momentaryFailuresAreTriedAgain();
+    void fetchesAreLogged();
 
 private:
     TestServer m_server;
@@ -443,6 +450,123 @@ void TestDataIO::pagesArrivingInPieces()
     ScriptedUi ui;
     QCOMPARE(GetPageDataByHTTP(m_server.url(sjisPath)), Platform::fromAnsi(sjis));
     QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(utf8Path)), QString::fromUtf8(utf8));
+}
+
+void TestDataIO::pagesOfOneSiteShareAConnection_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// A run reads page after page from one site: one connection (and one TLS
+// handshake) serves them all.
+void TestDataIO::pagesOfOneSiteShareAConnection()
+{
+    QFETCH(bool, https);
+    TestServer server(https ? TestServer::Scheme::Https : TestServer::Scheme::Http);
+    QVERIFY(server.isRunning());
+    server.serve(QStringLiteral("/a"), fixture(QStringLiteral("pages/sjis.html")));
+    server.serve(QStringLiteral("/b"), fixture(QStringLiteral("pages/utf8.html")));
+    TempPrefix prefix;
+    ScriptedUi ui;
+    if (https)
+        qputenv("HARVEX_CA_BUNDLE", server.caFile().toLocal8Bit());
+    QCOMPARE(GetPageDataByHTTP(server.url(QStringLiteral("/a"))), kPage);
+    QCOMPARE(GetPageDataByHTTPUTF8(server.url(QStringLiteral("/b"))), utf8PageText());
+    QCOMPARE(FileDownLoad(QStringLiteral("c:\\a.htm"), server.url(QStringLiteral("/a"))), QStringLiteral("c:\\a.htm"));
+    QCOMPARE(GetPageDataByIdHTTP(QStringLiteral("c:\\b.htm"), server.url(QStringLiteral("/b"))), QStringLiteral("c:\\b.htm"));
+    qunsetenv("HARVEX_CA_BUNDLE");
+    QCOMPARE(server.hits(QStringLiteral("/a")) + server.hits(QStringLiteral("/b")), 4);
+    QCOMPARE(server.connections(), 1);
+}
+
+void TestDataIO::momentaryFailuresAreTriedAgain_data()
+{
+    using Answers = QList<TestServer::Answer>;
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("page");       // what the page-text fetch returns
+    QTest::addColumn<bool>("fileFetchOk");   // whether the file fetch succeeds
+    QTest::addColumn<QStringList>("pauses"); // the log's retry lines, pause included
+
+    QTest::newRow("busy, then the page")
+        << Answers{{503, "busy", {}}, {200, "the page", {}}} << 2 << "the page" << true
+        << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (2000 ms 後)")};
+    QTest::newRow("too many requests, with the pause asked for")
+        << Answers{{429, "slow down", "1"}, {200, "the page", {}}} << 2 << "the page" << true
+        << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 429 (1000 ms 後)")};
+    QTest::newRow("a pause asked for beyond a minute")
+        << Answers{{503, "busy", "3600"}, {502, "gateway", {}}, {200, "the page", {}}} << 3 << "the page" << true
+        << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (60000 ms 後)"),
+                       QString::fromUtf8("再試行 2/2 127.0.0.1 HTTP 502 (6000 ms 後)")};
+    // Every try failed: what the page-text fetch has is the last answer,
+    // and the file fetch, to which an error status is a failure, fails.
+    QTest::newRow("busy three times") << Answers{{503, "busy", {}}} << 3 << "busy" << false
+                                      << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (2000 ms 後)"),
+                                                     QString::fromUtf8("再試行 2/2 127.0.0.1 HTTP 503 (6000 ms 後)")};
+    QTest::newRow("not found is not tried again") << Answers{{404, "not here", {}}} << 1 << "not here" << false
+                                                  << QStringList{};
+}
+
+void TestDataIO::momentaryFailuresAreTriedAgain()
+{
+    using Answers = QList<TestServer::Answer>;
+    QFETCH(Answers, answers);
+    QFETCH(int, requests);
+    QFETCH(QString, page);
+    QFETCH(bool, fileFetchOk);
+    QFETCH(QStringList, pauses);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QStringList told;
+    DataIO::setRetryReporter([&told](const QString &note) { told << note; });
+    const QString path = QStringLiteral("/turns-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+
+    m_server.answerInTurn(path, answers);
+    const int before = m_server.hits(path);
+    QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(path)), page);
+    QCOMPARE(m_server.hits(path) - before, requests);
+
+    m_server.answerInTurn(path, answers);
+    QCOMPARE(GetPageDataByIdHTTP(QStringLiteral("c:\\p.htm"), m_server.url(path)),
+             fileFetchOk ? QStringLiteral("c:\\p.htm") : QString());
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("p.htm"))), fileFetchOk ? QByteArray("the page") : QByteArray());
+    DataIO::setRetryReporter({});
+
+    // The prompt line was told of each pause, and the log of its length.
+    QStringList notes;
+    for (const QString &p : pauses)
+        notes << p.section(QStringLiteral(" ("), 0, 0);
+    QCOMPARE(told, notes + notes);
+    const QString log = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")));
+    for (const QString &p : pauses)
+        QCOMPARE(log.count(p), 2);
+    QVERIFY(ui.shown.isEmpty());
+}
+
+// One line per fetch: address (without credentials), status, bytes, time
+// and tries; a failure with its reason.
+void TestDataIO::fetchesAreLogged()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString url = m_server.url(QStringLiteral("/sjis"));
+    GetPageDataByHTTP(url);
+    GetPageDataByHTTP(m_server.url(QStringLiteral("/sjis?code=1&crumb=Kx7abc")).replace(QStringLiteral("http://"),
+                                                                                       QStringLiteral("http://user:secret@")));
+    GetPageDataByHTTP(QStringLiteral("file:///etc/hostname"));
+    const QStringList lines = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QRegularExpression fetched(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Harvex ")
+                                     + QString::fromUtf8("取得 ") + QRegularExpression::escape(url)
+                                     + QStringLiteral(" status 200 %1 bytes \\d+ ms 1 tries$").arg(kPageSjisSize));
+    QVERIFY2(fetched.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+    QVERIFY2(!lines[1].contains(QStringLiteral("secret")) && !lines[1].contains(QStringLiteral("Kx7abc"))
+                 && lines[1].contains(QStringLiteral("code=1&crumb=***")),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].endsWith(QString::fromUtf8("対応していないURLです: file")), qPrintable(lines[2]));
 }
 
 QTEST_GUILESS_MAIN(TestDataIO)

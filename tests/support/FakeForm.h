@@ -9,6 +9,13 @@
 #include <QList>
 #include <QSet>
 
+// What the prompt line shows while a fetch from the local test server waits
+// to be tried again, twice, for `reason`.
+inline QStringList retryNotes(const QString &reason = QString::fromUtf8("接続できません"))
+{
+    return {QString::fromUtf8("再試行 1/2 127.0.0.1 ") + reason, QString::fromUtf8("再試行 2/2 127.0.0.1 ") + reason};
+}
+
 class FakeForm : public CollectorForm
 {
 public:

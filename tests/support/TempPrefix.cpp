@@ -11,6 +11,9 @@ TempPrefix::TempPrefix()
     m_ok = m_dir.isValid() && root.mkpath(QStringLiteral("dosdevices")) && root.mkpath(QStringLiteral("drive_c"))
         && QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
     qputenv("WINEPREFIX", m_dir.path().toLocal8Bit());
+    m_hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    m_oldState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
 }
 
 TempPrefix::~TempPrefix()
@@ -19,6 +22,10 @@ TempPrefix::~TempPrefix()
         qputenv("WINEPREFIX", m_oldPrefix);
     else
         qunsetenv("WINEPREFIX");
+    if (m_hadState)
+        qputenv("XDG_STATE_HOME", m_oldState);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }
 
 QString TempPrefix::addDrive(QChar letter)
@@ -35,5 +42,6 @@ QProcessEnvironment TempPrefix::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WINEPREFIX"), m_dir.path());
+    env.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
     return env;
 }

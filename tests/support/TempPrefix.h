@@ -1,6 +1,7 @@
 // A temporary Wine-like prefix: dosdevices/c: links to a temporary folder
 // that plays drive C. While it lives, WINEPREFIX points at it, so every
-// c:\... path of the code under test lands in the temporary folder.
+// c:\... path of the code under test lands in the temporary folder, and
+// XDG_STATE_HOME at a folder beside it, so the run log does too.
 #pragma once
 
 #include <QProcessEnvironment>
@@ -21,12 +22,17 @@ public:
     QString addDrive(QChar letter);
     // Host path of a file on drive C written with "/" ("tavrel/line.txt").
     QString onC(const QString &rel) const { return driveC() + QLatin1Char('/') + rel; }
+    // Harvex's state folder (the run log) while the prefix lives.
+    QString stateFolder() const { return m_state.path() + QLatin1String("/harvex"); }
     // Environment for a child process that should see this prefix.
     QProcessEnvironment environment() const;
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_state;
     QByteArray m_oldPrefix;
     bool m_hadPrefix = false;
+    QByteArray m_oldState;
+    bool m_hadState = false;
     bool m_ok = false;
 };

@@ -31,6 +31,10 @@ struct TestServer::Counts {
     std::map<std::string, Page> pages;
     std::set<std::string> handled;
     std::vector<std::string> targets;
+    // Every client connection a request came over (its address and port).
+    std::set<std::pair<std::string, int>> connections;
+    // Answers given in turn at a path; the last one stays.
+    std::map<std::string, std::vector<Answer>> sequences;
 };
 
 namespace {
@@ -76,7 +80,14 @@ TestServer::TestServer(Scheme scheme)
     } else {
         m_server = std::make_unique<httplib::Server>();
     }
-    m_server->set_keep_alive_max_count(1);
+    // Clients may keep their connection for the next page, as browsers do;
+    // an idle one is let go soon, so that it holds no worker for long.
+    m_server->set_keep_alive_max_count(100);
+    m_server->set_keep_alive_timeout(2);
+    m_server->set_logger([this](const httplib::Request &req, const httplib::Response &) {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        m_counts->connections.insert({req.remote_addr, req.remote_port});
+    });
     // Pieces of a trickled body leave one by one, not gathered by the kernel.
     m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -223,6 +234,36 @@ void TestServer::serveEncoded(const QString &path, const QByteArray &body, const
         res.set_header("Content-Encoding", e);
         res.set_content(b, "text/html");
     });
+}
+
+void TestServer::answerInTurn(const QString &path, const QList<Answer> &answers)
+{
+    const std::string p = path.toStdString();
+    {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        m_counts->sequences[p] = std::vector<Answer>(answers.begin(), answers.end());
+    }
+    m_server->Get(literalRoute(p), [this, p](const httplib::Request &, httplib::Response &res) {
+        countHit(p);
+        Answer a;
+        {
+            std::lock_guard<std::mutex> lock(m_counts->mutex);
+            auto &list = m_counts->sequences[p];
+            a = list.front();
+            if (list.size() > 1)
+                list.erase(list.begin());
+        }
+        res.status = a.status;
+        if (!a.retryAfter.isEmpty())
+            res.set_header("Retry-After", a.retryAfter.toStdString());
+        res.set_content(a.body.toStdString(), "text/html");
+    });
+}
+
+int TestServer::connections() const
+{
+    std::lock_guard<std::mutex> lock(m_counts->mutex);
+    return static_cast<int>(m_counts->connections.size());
 }
 
 QStringList TestServer::requestedTargets() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,11 @@ class TestServer
 {
 public:
     enum class Scheme { Http, Https };
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray retryAfter; // the Retry-After header, when not empty
+    };
 
     explicit TestServer(Scheme scheme = Scheme::Http);
     ~TestServer();
@@ -50,6 +56,12 @@ public:
     // Sends `body` at `path` with a Content-Encoding header, as a server
     // that compresses does (`body` is already encoded).
     void serveEncoded(const QString &path, const QByteArray &body, const QByteArray &encoding);
+
+    // Answers requests for `path` with `answers` in turn; the last one is
+    // given again to every later request.
+    void answerInTurn(const QString &path, const QList<Answer> &answers);
+    // How many client connections the requests so far came over.
+    int connections() const;
 
     // Number of requests that reached `path` (a served target: the path and
     // query as sent, or the path alone for any query).

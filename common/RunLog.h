@@ -1,0 +1,31 @@
+// What a run did, for the user to read afterwards: one line per fetch, per
+// text data file written and per failure, in harvex.log in Harvex's own state
+// folder (never in Tavrel's). A page on which a source found none of the
+// markers it cuts by is kept beside the log: that is how a site that changed
+// its markup is noticed.
+#pragma once
+
+#include <QString>
+
+namespace RunLog {
+
+// Appends "yyyy-MM-dd hh:mm:ss.zzz <who> <text>" (who: "Harvex" or
+// "Pelkor"); the log is rotated at 1 MiB, keeping three old files. Never
+// fails loudly: a log that cannot be written is not the user's problem.
+void write(const QString &text);
+
+// Keeps `page` as pages/<source>-<yyyymmdd-hhmmss>.html beside the log (the
+// newest 20 pages are kept) and logs the marker that the page lacks.
+void keepPage(const QString &source, const QString &page, const QString &missingMarker);
+
+// An address as the log may show it: without user name and password, and
+// with the values of parameters that carry credentials replaced by "***".
+QString safeUrl(const QString &url);
+
+// The program's name at the start of every line.
+void setProgram(const QString &name);
+
+// The log file's path.
+QString logFile();
+
+} // namespace RunLog
