@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
 #include "platform/Files.h"
@@ -170,8 +171,11 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
         return;
     }
     // The change column's heading closes the table's head; the rows follow.
-    if (!page.startAt(QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">")))
+    if (!page.startAt(QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"))) {
+        RunLog::keepPage(QStringLiteral("investing-") + toFname, page.page(),
+                         QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"));
         return;
+    }
     BeginCloses(DLnum);
     TextDataBatch batch;
 

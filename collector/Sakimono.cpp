@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
 #include "platform/Ansi.h"
@@ -145,8 +146,10 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, c
 {
     StartDat = countBack(StartDat, DLNum);
     PageWalk page(line);
-    if (!page.startAt(QStringLiteral("<th rowspan=\"2\">日付</th>")))
+    if (!page.startAt(QStringLiteral("<th rowspan=\"2\">日付</th>"))) {
+        RunLog::keepPage(QStringLiteral("labo225-") + toFname, page.page(), QStringLiteral("<th rowspan=\"2\">日付</th>"));
         return;
+    }
     BeginCloses(DLNum);
     TextDataBatch batch;
     // Whether a day-session cell is still ahead, without searching the rest
@@ -244,8 +247,10 @@ void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QStr
 {
     StartDat = countBack(StartDat, DLNum);
     PageWalk page(line);
-    if (!page.startAt(Src))
+    if (!page.startAt(Src)) {
+        RunLog::keepPage(toFname, page.page(), Src);
         return;
+    }
     BeginCloses(DLNum);
     TextDataBatch batch;
 
@@ -336,6 +341,7 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
     }
     PageWalk page(text);
     if (!page.startAt(kDaySessionHeading)) {
+        RunLog::keepPage(QStringLiteral("trade-master-labo-") + toFname, page.page(), kDaySessionHeading);
         fail(toFname + QStringLiteral("のデータがありません。"));
         return;
     }

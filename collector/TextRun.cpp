@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Kawase.h"
 #include "Sakimono.h"
 #include "Sites.h"
@@ -57,6 +58,7 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
         return;
     }
     if (!page.startAt(kVolumeHeader)) {
+        RunLog::keepPage(QStringLiteral("kabutan-") + outFname, page.page(), kVolumeHeader);
         beep();
         ShowPrompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
         Platform::Clock::block(1000);

@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
 #include "platform/Ui.h"
@@ -189,6 +190,9 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
             if (DLNum == 0 || walk.restSize() < 10)
                 break;
         }
+        // A page without a single price cell is not the page it used to be.
+        if (!newest && !page.contains(kPriceCell))
+            RunLog::keepPage(QStringLiteral("yahoo-") + Fname, page, kPriceCell);
         showCloses(Fno + 1, newest, before);
         return true;
     } catch (const std::exception &) {

@@ -103,6 +103,10 @@ QString safeUrl(const QString &url)
 void keepPage(const QString &source, const QString &page, const QString &missingMarker)
 {
     std::lock_guard<std::mutex> guard(lock());
+    if (page.isEmpty()) {
+        append(QStringLiteral("%1: 目印が見つかりません「%2」 ページが空です").arg(source, missingMarker));
+        return;
+    }
     const QString folder = Platform::stateFolder() + QStringLiteral("/pages");
     QDir().mkpath(folder);
     // A source name is a file name here, nothing more.

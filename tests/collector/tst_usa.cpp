@@ -248,6 +248,18 @@ void TestUsa::walk()
              rows.isEmpty() ? QStringList{} : QStringList{QStringLiteral("tavrel/usa/") + symbol + QStringLiteral(".csv")});
     if (symbol.contains(QLatin1Char('\\')))
         QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
+    // A page without a single price cell is kept beside the run log.
+    const QStringList kept = QDir(prefix.stateFolder() + QStringLiteral("/pages")).entryList(QDir::Files);
+    if (symbol == QLatin1String("GONE")) {
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept[0].startsWith(QStringLiteral("yahoo-GONE-")), qPrintable(kept[0]));
+        QCOMPARE(hostBytes(prefix.stateFolder() + QStringLiteral("/pages/") + kept[0]),
+                 QByteArray("<html><body>Not Found</body></html>"));
+        const QString log = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")));
+        QVERIFY(log.contains(QStringLiteral("yahoo-GONE: ") + u8("目印が見つかりません「Pstart(10px)\"><span>」")));
+    } else {
+        QCOMPARE(kept, QStringList());
+    }
 }
 
 void TestUsa::wholeListThroughTheButton()

@@ -1,6 +1,7 @@
 // Page retrieval against a local server: decodings, where each page lands,
 // the exact bytes of the files, and what the user is shown on each failure.
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Fixtures.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
@@ -71,6 +72,7 @@ private slots:
     void momentaryFailuresAreTriedAgain_data();
     void momentaryFailuresAreTriedAgain();
     void fetchesAreLogged();
+    void runLogStaysSmall();
 
 private:
     TestServer m_server;
@@ -567,6 +569,27 @@ void TestDataIO::fetchesAreLogged()
                  && lines[1].contains(QStringLiteral("code=1&crumb=***")),
              qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(QString::fromUtf8("対応していないURLです: file")), qPrintable(lines[2]));
+}
+
+// The log is rotated at 1 MiB, three old logs kept; of the pages kept for a
+// look, the newest 20.
+void TestDataIO::runLogStaysSmall()
+{
+    TempPrefix prefix;
+    const QString line(1000, QLatin1Char('x'));
+    for (int i = 0; i < 5 * 1100; ++i)
+        RunLog::write(line);
+    const QStringList logs = QDir(prefix.stateFolder()).entryList({QStringLiteral("harvex.log*")}, QDir::Files, QDir::Name);
+    QCOMPARE(logs, (QStringList{"harvex.log", "harvex.log.1", "harvex.log.2", "harvex.log.3"}));
+    for (const QString &log : logs)
+        QVERIFY(QFileInfo(prefix.stateFolder() + QLatin1Char('/') + log).size() <= 1024 * 1024 + 1100);
+
+    for (int i = 0; i < 25; ++i)
+        RunLog::keepPage(QStringLiteral("source/../x"), QStringLiteral("<html>%1</html>").arg(i), QStringLiteral("<table>"));
+    const QStringList pages = QDir(prefix.stateFolder() + QStringLiteral("/pages")).entryList(QDir::Files);
+    QCOMPARE(pages.size(), 20);
+    for (const QString &page : pages)
+        QVERIFY2(page.startsWith(QStringLiteral("source_.._x-")), qPrintable(page));
 }
 
 QTEST_GUILESS_MAIN(TestDataIO)
