@@ -4,6 +4,7 @@
 // a plain curl download of the very pages the run asked for, through the
 // same proxy. Prints both medians and their ratio (bench/usarun.sh).
 #include "ChartDef.h"
+#include "DelayingProxy.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
 #include "Sites.h"
@@ -19,17 +20,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,79 +30,6 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
-
-// Forwards loopback connections to `target`, holding every piece of data
-// `delayMs` before passing it on: half a round trip each way.
-class DelayingProxy
-{
-public:
-    DelayingProxy(int target, int delayMs)
-        : m_target(target)
-        , m_delay(delayMs)
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listen, 64);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { acceptLoop(); });
-    }
-    ~DelayingProxy()
-    {
-        m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_listen, nullptr, nullptr);
-            if (client < 0)
-                return;
-            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<uint16_t>(m_target));
-            if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                ::close(client);
-                ::close(server);
-                continue;
-            }
-            std::thread([this, client, server] { pump(client, server); }).detach();
-            std::thread([this, client, server] { pump(server, client); }).detach();
-        }
-    }
-    void pump(int from, int to)
-    {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::recv(from, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_delay));
-            if (::send(to, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
-                break;
-        }
-        ::shutdown(to, SHUT_WR);
-        ::shutdown(from, SHUT_RD);
-    }
-
-    int m_target;
-    int m_delay;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 } // namespace
 

@@ -398,8 +398,20 @@ namespace {
 const QString kConsensusTitle = QStringLiteral("<div class=\"itme_title left str_s\">コンセンサス</div>");
 const QString kTableCorner = QStringLiteral("<th class=\"none_left\"></th>");
 
-// Periods, sales, operating profit, ordinary profit, net profit; entries 1 to 4.
+// A row of the forecast table, entries 1 to 4 for the four columns.
 using Column4 = std::array<QString, 5>;
+
+// The table's rows: periods, sales, operating, ordinary and net profit.
+struct ForecastTable {
+    Column4 kessanki, uriage, eigyo, keijo, toki;
+};
+
+// Both pages carry the table under the same section title, with an empty
+// corner cell; neither search moves the cursor.
+bool hasForecastTable(const Cursor &line)
+{
+    return line.contains(kConsensusTitle) && line.contains(kTableCorner);
+}
 
 struct ForecastRow {
     const char *marker;
@@ -460,14 +472,23 @@ bool noSales(const Column4 &uriage, int columns)
     return true;
 }
 
-// Operating, ordinary and net profit, each after a ":".
-void appendProfitRows(Cursor &line, Column4 &eigyo, Column4 &keijo, Column4 &toki, QString &out)
+// What follows the period headers once they are cut: the headers without
+// their column words, the sales row and, when one of the first
+// `salesColumns` sales is known, the operating, ordinary and net profit
+// rows. False, and the company yields no line, when no sales are known.
+bool appendFigures(Cursor &line, ForecastTable &t, int salesColumns, QString &out)
 {
-    const ForecastRow rows[] = {{"営業利益", &eigyo}, {"経常利益", &keijo}, {"当期利益", &toki}};
+    removeColumnWords(t.kessanki);
+    out += joined(t.kessanki) + QLatin1Char(':');
+    readRow(rowMarker("売上高"), t.uriage, line, out);
+    if (noSales(t.uriage, salesColumns))
+        return false;
+    const ForecastRow rows[] = {{"営業利益", &t.eigyo}, {"経常利益", &t.keijo}, {"当期利益", &t.toki}};
     for (const ForecastRow &r : rows) {
         out += QLatin1Char(':');
         readRow(rowMarker(r.marker), *r.values, line, out);
     }
+    return true;
 }
 
 QString onlyDateCharacters(const QString &text)
@@ -490,9 +511,10 @@ void DLYosoDataFromYahoo(const QString &code, QString &getData)
         if (page.isEmpty())
             return;
         Cursor line(page);
-        if (!line.contains(kConsensusTitle) || !line.contains(kTableCorner))
+        if (!hasForecastTable(line))
             return;
-        Column4 kessanki, uriage, eigyo, keijo, toki;
+        ForecastTable t;
+        Column4 &kessanki = t.kessanki;
         QString out = code + QLatin1Char(':');
         int YosoKind = 0;
         QString YosoDate;
@@ -516,13 +538,8 @@ void DLYosoDataFromYahoo(const QString &code, QString &getData)
         // No company forecast, but a consensus.
         if (YosoDate.isEmpty() && kessanki[3] == QLatin1String("--") && kessanki[4] != QLatin1String("--"))
             YosoKind = 2;
-        removeColumnWords(kessanki);
-        out += joined(kessanki) + QLatin1Char(':');
-
-        readRow(rowMarker("売上高"), uriage, line, out);
-        if (noSales(uriage, 3))
+        if (!appendFigures(line, t, 3, out))
             return;
-        appendProfitRows(line, eigyo, keijo, toki, out);
         out += QLatin1Char(':') + YosoDate + QLatin1Char(':') + YosoRate + QLatin1Char(':')
             + Tostr(static_cast<float>(YosoKind)).toString();
         getData = out;
@@ -544,25 +561,21 @@ void DLKessanDataFromRakuten(const QString &code, QString &getData)
         if (page.isEmpty())
             return;
         Cursor line(page);
-        if (!line.contains(kConsensusTitle) || !line.contains(kTableCorner))
+        if (!hasForecastTable(line))
             return;
-        Column4 kessanki, uriage, eigyo, keijo, toki;
+        ForecastTable t;
         QString out = code + QLatin1Char(':');
+        // The whole page is searched: no company forecast block comes first.
         for (int i = 1; i <= 4; ++i) {
             QString cell;
             GetDataStr(QString(),
                        i < 4 ? QStringLiteral("<th class=\"th_stock_comp\">")
                              : QStringLiteral("<th class=\"none_right th_stock_comp\">"),
                        cell, QStringLiteral("</th>"), line);
-            kessanki[static_cast<size_t>(i)] = delTabStr(cell);
+            t.kessanki[static_cast<size_t>(i)] = delTabStr(cell);
         }
-        removeColumnWords(kessanki);
-        out += joined(kessanki) + QLatin1Char(':');
-
-        readRow(rowMarker("売上高"), uriage, line, out);
-        if (noSales(uriage, 2))
+        if (!appendFigures(line, t, 2, out))
             return;
-        appendProfitRows(line, eigyo, keijo, toki, out);
         getData = out;
     } catch (const std::exception &) {
         getData.clear();

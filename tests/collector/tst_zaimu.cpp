@@ -130,28 +130,17 @@ private slots:
     void endsProgramWhenAsked();
 
 private:
-    TestServer m_server;
-    QTemporaryFile m_sites;
+    ZaimuSites m_sites;
+    TestServer &m_server = m_sites.server;
 };
 
 void TestZaimu::initTestCase()
 {
-    QVERIFY(m_server.isRunning());
-    QVERIFY(m_sites.open());
-    m_sites.write(zaimuSitesFile(m_server));
-    m_sites.flush();
-    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
-    Sites::reload();
-    serveZaimuSites(m_server);
+    QVERIFY(m_sites.isReady());
     qputenv("HARVEX_TODAY", "2024-03-02");
 }
 
-void TestZaimu::cleanupTestCase()
-{
-    qunsetenv("HARVEX_SITES");
-    qunsetenv("HARVEX_TODAY");
-    Sites::reload();
-}
+void TestZaimu::cleanupTestCase() { qunsetenv("HARVEX_TODAY"); }
 
 void TestZaimu::init() { Para = ParameterType(); }
 
@@ -221,6 +210,9 @@ void TestZaimu::promptAndCaption()
         {u8("No=3   (2/3)  東１  1332  ニッスイ"), 100, clWindowText},
         {u8("not Exist 会社概要(1332)"), 1000, clRed},
         {u8("No=9   (3/3)  東１  4063  信越化学"), 100, clWindowText},
+        // The broken page is asked for twice more before the company fails.
+        {retryNotes(u8("接続が切れました"))[0], 0, clRed},
+        {retryNotes(u8("接続が切れました"))[1], 0, clRed},
         {u8("not get line data 単独決算データ(4063)"), 1000, clRed},
         {kEnd, 1000, clWindowText},
     };

@@ -72,7 +72,6 @@ class TestZaimuIO : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -93,8 +92,8 @@ private slots:
     void rakuten();
 
 private:
-    TestServer m_server;
-    QTemporaryFile m_sites;
+    ZaimuSites m_sites;
+    TestServer &m_server = m_sites.server;
     std::unique_ptr<TempPrefix> m_prefix;
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<FakeForm> m_form;
@@ -102,19 +101,7 @@ private:
 
 void TestZaimuIO::initTestCase()
 {
-    QVERIFY(m_server.isRunning());
-    QVERIFY(m_sites.open());
-    m_sites.write(zaimuSitesFile(m_server));
-    m_sites.flush();
-    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
-    Sites::reload();
-    serveZaimuSites(m_server);
-}
-
-void TestZaimuIO::cleanupTestCase()
-{
-    qunsetenv("HARVEX_SITES");
-    Sites::reload();
+    QVERIFY(m_sites.isReady());
 }
 
 void TestZaimuIO::init()

@@ -3,9 +3,12 @@
 #include "Fixtures.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
+#include "Sites.h"
 #include "platform/Files.h"
 
 #include <QDir>
+
+#include <string>
 
 namespace {
 
@@ -13,22 +16,37 @@ const char *const kHtml = "text/html; charset=UTF-8";
 
 } // namespace
 
-QByteArray zaimuSitesFile(const TestServer &server)
+ZaimuSites::ZaimuSites()
 {
-    QByteArray sites("[sites]\n");
+    if (!server.isRunning() || !m_file.open())
+        return;
+    m_file.write("[sites]\n");
     for (const char *site : {"YahooProfile", "IFIS", "Rakuten"})
-        sites += QByteArray(site) + "=" + server.url(QString()).toUtf8() + "\n";
-    return sites;
+        m_file.write(QByteArray(site) + "=" + server.url(QString()).toUtf8() + "\n");
+    m_file.flush();
+    serveZaimuSites(server);
+    qputenv("HARVEX_SITES", m_file.fileName().toLocal8Bit());
+    Sites::reload();
+    m_ready = true;
+}
+
+ZaimuSites::~ZaimuSites()
+{
+    qunsetenv("HARVEX_SITES");
+    Sites::reload();
 }
 
 void serveZaimuSites(TestServer &server)
 {
-    const auto yahoo = [&server](const char *page, const char *code, const char *fixtureName) {
-        server.serve(QStringLiteral("/%1/%2").arg(QLatin1String(page), QLatin1String(code)),
-                     fixture(QStringLiteral("zaimu/yahoo/") + QLatin1String(fixtureName)), kHtml);
+    const auto page = [&server](const QString &target, const char *fixtureName) {
+        server.serve(target, fixture(QStringLiteral("zaimu/") + QLatin1String(fixtureName)), kHtml);
     };
-    const auto broken = [&server](const char *page, const char *code) {
-        server.breakOff(QStringLiteral("/%1/%2").arg(QLatin1String(page), QLatin1String(code)), "<!DOCTYPE html>\n<ht");
+    const auto yahoo = [&page](const char *kind, const char *code, const char *fixtureName) {
+        page(QStringLiteral("/%1/%2").arg(QLatin1String(kind), QLatin1String(code)),
+             (std::string("yahoo/") + fixtureName).c_str());
+    };
+    const auto broken = [&server](const char *kind, const char *code) {
+        server.breakOff(QStringLiteral("/%1/%2").arg(QLatin1String(kind), QLatin1String(code)), "<!DOCTYPE html>\n<ht");
     };
     const auto complete = [&](const char *code) {
         yahoo("fundamental", code, "fundamental-1301.html");
@@ -52,26 +70,24 @@ void serveZaimuSites(TestServer &server)
     yahoo("fundamental", "9984", "fundamental-1301.html");
     yahoo("independent", "9984", "fundamental-nomarker.html");
 
-    const auto ifis = [&server](const char *code, const char *fixtureName) {
-        server.serve(QStringLiteral("/index.php?id=100&action=tp1&sa=report&bcode=") + QLatin1String(code),
-                     fixture(QStringLiteral("zaimu/ifis/") + QLatin1String(fixtureName)), kHtml);
+    const struct {
+        const char *code;
+        const char *consensus;
+        const char *rakuten; // nothing: an empty answer
+    } forecasts[] = {
+        {"1301", "ifis/consensus-red.html", "rakuten/performance-1301.html"},
+        {"1332", "ifis/consensus-green.html", "rakuten/performance-nosales.html"},
+        {"4063", "ifis/consensus-noblock.html", "rakuten/performance-nocorner.html"},
+        {"6501", "ifis/consensus-nosales.html", "rakuten/performance-1301.html"},
+        {"7203", "ifis/consensus-longdate.html", "rakuten/performance-1301.html"},
+        {"8001", "ifis/consensus-nocorner.html", nullptr},
     };
-    ifis("1301", "consensus-red.html");
-    ifis("1332", "consensus-green.html");
-    ifis("4063", "consensus-noblock.html");
-    ifis("6501", "consensus-nosales.html");
-    ifis("7203", "consensus-longdate.html");
-    ifis("8001", "consensus-nocorner.html");
-
-    const auto rakuten = [&server](const char *code, const char *fixtureName) {
-        server.serve(QStringLiteral("/web/market/search/performance.html?ric=") + QLatin1String(code),
-                     fixture(QStringLiteral("zaimu/rakuten/") + QLatin1String(fixtureName)), kHtml);
-    };
-    rakuten("1301", "performance-1301.html");
-    rakuten("1332", "performance-nosales.html");
-    rakuten("4063", "performance-nocorner.html");
-    rakuten("6501", "performance-1301.html");
-    rakuten("7203", "performance-1301.html");
+    for (const auto &f : forecasts) {
+        const QString code = QLatin1String(f.code);
+        page(QStringLiteral("/index.php?id=100&action=tp1&sa=report&bcode=") + code, f.consensus);
+        if (f.rakuten)
+            page(QStringLiteral("/web/market/search/performance.html?ric=") + code, f.rakuten);
+    }
 }
 
 void makeZaimuHome(const TempPrefix &prefix)

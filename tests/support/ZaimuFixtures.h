@@ -5,11 +5,13 @@
 // Shared by the run's tests and its benchmark.
 #pragma once
 
+#include "TestServer.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryFile>
 
 class TempPrefix;
-class TestServer;
 
 // The pages of every company the fixture stock list collects, at their real
 // paths and queries:
@@ -25,8 +27,21 @@ class TestServer;
 //   first two columns, 4063 without the corner cell, 8001 none (an empty
 //   answer).
 void serveZaimuSites(TestServer &server);
-// A sites file naming `server` for the three sites of the results run.
-QByteArray zaimuSitesFile(const TestServer &server);
+// A local server serving those pages, and a sites file naming it for the
+// three sites of the results run, which HARVEX_SITES names while it lives.
+class ZaimuSites
+{
+public:
+    ZaimuSites();
+    ~ZaimuSites();
+    bool isReady() const { return m_ready; }
+
+    TestServer server;
+
+private:
+    QTemporaryFile m_file;
+    bool m_ready = false;
+};
 // c:\tavrel with settings (results folder c:\tavrel\gyoseki holding
 // Kigyo.dat, text folder c:\tavrel\textdata, codes 1301 to 9999) and the
 // stock list tests/fixtures/zaimu/Kabu.lst.
