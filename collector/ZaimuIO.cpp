@@ -3,6 +3,7 @@
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
+#include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
 #include "platform/Files.h"
@@ -334,7 +335,9 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
     } catch (const std::exception &) {
         return;
     }
-    if (!checkStr(QStringLiteral("<!---会社概要-->"), line)) {
+    const QString profileMarker = QStringLiteral("<!---会社概要-->");
+    if (!checkStr(profileMarker, line)) {
+        RunLog::keepPage(QStringLiteral("yahoo-fundamental-") + code, line.toString(), profileMarker);
         ErrMsg = QStringLiteral("not Exist 会社概要") + inCode;
         return;
     }
@@ -358,6 +361,7 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
     // The non-consolidated and then the consolidated results table.
     const struct {
         const char *path;
+        const char *source; // the name of a page kept for the run log
         const char *notFetched;
         const char *failed;
         const char *title;
@@ -365,9 +369,9 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
         QString *out;
         bool renketu;
     } tables[] = {
-        {"/independent/", "not get line data 単独決算データ", "Error 単独決算推移", "単独決算推移", ",tandoku:", &Tandoku,
+        {"/independent/", "yahoo-independent-", "not get line data 単独決算データ", "Error 単独決算推移", "単独決算推移", ",tandoku:", &Tandoku,
          false},
-        {"/consolidate/", "not get line data 連結決算", "Error 連結決算推移", "連結決算推移", ",renketu:", &Renketu, true},
+        {"/consolidate/", "yahoo-consolidate-", "not get line data 連結決算", "Error 連結決算推移", "連結決算推移", ",renketu:", &Renketu, true},
     };
     for (const auto &t : tables) {
         try {
@@ -380,8 +384,10 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
             *t.out = code + QString::fromLatin1(t.lineKind);
             // A page without its table's title leaves the company failed
             // with the plain "Error".
-            if (!line.contains(QString::fromUtf8(t.title)))
+            if (!line.contains(QString::fromUtf8(t.title))) {
+                RunLog::keepPage(QString::fromLatin1(t.source) + code, page, QString::fromUtf8(t.title));
                 return;
+            }
             appendResultRows(line, t.renketu, *t.out);
         } catch (const std::exception &) {
             ErrMsg = QString::fromUtf8(t.failed) + inCode;
@@ -407,10 +413,17 @@ struct ForecastTable {
 };
 
 // Both pages carry the table under the same section title, with an empty
-// corner cell; neither search moves the cursor.
-bool hasForecastTable(const Cursor &line)
+// corner cell; neither search moves the cursor. A page without them is kept
+// beside the run log under `source`.
+bool hasForecastTable(const Cursor &line, const QString &source)
 {
-    return line.contains(kConsensusTitle) && line.contains(kTableCorner);
+    for (const QString &marker : {kConsensusTitle, kTableCorner}) {
+        if (!line.contains(marker)) {
+            RunLog::keepPage(source, line.toString(), marker);
+            return false;
+        }
+    }
+    return true;
 }
 
 struct ForecastRow {
@@ -511,7 +524,7 @@ void DLYosoDataFromYahoo(const QString &code, QString &getData)
         if (page.isEmpty())
             return;
         Cursor line(page);
-        if (!hasForecastTable(line))
+        if (!hasForecastTable(line, QStringLiteral("ifis-") + code))
             return;
         ForecastTable t;
         Column4 &kessanki = t.kessanki;
@@ -561,7 +574,7 @@ void DLKessanDataFromRakuten(const QString &code, QString &getData)
         if (page.isEmpty())
             return;
         Cursor line(page);
-        if (!hasForecastTable(line))
+        if (!hasForecastTable(line, QStringLiteral("rakuten-") + code))
             return;
         ForecastTable t;
         QString out = code + QLatin1Char(':');

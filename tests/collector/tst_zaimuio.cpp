@@ -97,6 +97,14 @@ private:
     std::unique_ptr<TempPrefix> m_prefix;
     std::unique_ptr<ScriptedUi> m_ui;
     std::unique_ptr<FakeForm> m_form;
+
+    // The page kept beside the run log, by the name it was kept under
+    // without its time; empty when none was kept.
+    QString keptPage() const
+    {
+        const QStringList kept = QDir(m_prefix->stateFolder() + QStringLiteral("/pages")).entryList(QDir::Files);
+        return kept.isEmpty() ? QString() : kept.join(QLatin1Char('|')).section(QLatin1Char('-'), 0, -3);
+    }
 };
 
 void TestZaimuIO::initTestCase()
@@ -260,6 +268,7 @@ void TestZaimuIO::profileAndResults_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("lines"); // tokushoku, gaiyo, tandoku, renketu when complete
+    QTest::addColumn<QString>("kept");      // the page kept for the run log: it lacks its marker
 
     QStringList tandoku7203 = kTandoku1301;
     tandoku7203[13].clear();
@@ -267,7 +276,8 @@ void TestZaimuIO::profileAndResults_data()
         << "1301" << ""
         << QStringList{u8("1301,tokushoku:水産品の調達・加工が柱。寿司ネタなど冷凍食品に強み、海外にも加工拠点"),
                        u8("1301,gaiyo:水産・農林業,東証プライム,1949年5月14日,100,672,2718,41.2,7451"),
-                       resultsLine("1301", ",tandoku:", kTandoku1301), resultsLine("1301", ",renketu:", kRenketu1301)};
+                       resultsLine("1301", ",tandoku:", kTandoku1301), resultsLine("1301", ",renketu:", kRenketu1301)}
+        << "";
     // Written with CR LF, the feature spans two lines: the carriage return
     // stays in the value. The equity ratio row is missing: its place stays
     // empty.
@@ -275,14 +285,17 @@ void TestZaimuIO::profileAndResults_data()
         << "7203" << ""
         << QStringList{u8("7203,tokushoku:世界首位級の自動車メーカー。ハイブリッド車に強み、\r電動化と金融事業も展開"),
                        u8("7203,gaiyo:輸送用機器,東証プライム,1949年5月16日,100,70056,380793,40.5,8954"),
-                       resultsLine("7203", ",tandoku:", tandoku7203), resultsLine("7203", ",renketu:", kRenketu1301)};
-    QTest::newRow("profile marker missing") << "1332" << u8("not Exist 会社概要(1332)") << QStringList();
-    QTest::newRow("profile page broken off") << "6501" << u8("not get line data 会社概要(6501)") << QStringList();
+                       resultsLine("7203", ",tandoku:", tandoku7203), resultsLine("7203", ",renketu:", kRenketu1301)}
+        << "";
+    QTest::newRow("profile marker missing")
+        << "1332" << u8("not Exist 会社概要(1332)") << QStringList() << "yahoo-fundamental-1332";
+    QTest::newRow("profile page broken off") << "6501" << u8("not get line data 会社概要(6501)") << QStringList() << "";
     QTest::newRow("non-consolidated page broken off")
-        << "4063" << u8("not get line data 単独決算データ(4063)") << QStringList();
-    QTest::newRow("consolidated page broken off") << "4502" << u8("not get line data 連結決算(4502)") << QStringList();
-    QTest::newRow("no consolidated table") << "8001" << "Error" << QStringList();
-    QTest::newRow("no non-consolidated table") << "9984" << "Error" << QStringList();
+        << "4063" << u8("not get line data 単独決算データ(4063)") << QStringList() << "";
+    QTest::newRow("consolidated page broken off")
+        << "4502" << u8("not get line data 連結決算(4502)") << QStringList() << "";
+    QTest::newRow("no consolidated table") << "8001" << "Error" << QStringList() << "yahoo-consolidate-8001";
+    QTest::newRow("no non-consolidated table") << "9984" << "Error" << QStringList() << "yahoo-independent-9984";
 }
 
 void TestZaimuIO::profileAndResults()
@@ -290,11 +303,13 @@ void TestZaimuIO::profileAndResults()
     QFETCH(QString, code);
     QFETCH(QString, error);
     QFETCH(QStringList, lines);
+    QFETCH(QString, kept);
     QString Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg;
     DLZaimuDataFromYahoo(code, Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg);
     QCOMPARE(ErrMsg, error);
     if (error.isEmpty())
         QCOMPARE((QStringList{Tokushoku, Gaiyo, Tandoku, Renketu}), lines);
+    QCOMPARE(keptPage(), kept);
     QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->texts().join(QLatin1Char('|'))));
 }
 
@@ -335,29 +350,34 @@ void TestZaimuIO::consensus_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kept");
 
     const QString figures = QStringLiteral("253000,261500,270000,268300:7003,7990,8400,8810:7560,8422,8900,9215:"
                                            "5012,5580,5900,6120");
     const QString periods = u8("2023年3月,2024年3月,2025年3月,2025年3月");
-    QTest::newRow("company forecast, red revision") << "1301" << "1301:" + periods + ":" + figures + ":2024/05/10:+5.2:1";
-    QTest::newRow("green revision") << "1332" << "1332:" + periods + ":" + figures + ":2024/05/10:-3.1:1";
+    QTest::newRow("company forecast, red revision")
+        << "1301" << "1301:" + periods + ":" + figures + ":2024/05/10:+5.2:1" << "";
+    QTest::newRow("green revision") << "1332" << "1332:" + periods + ":" + figures + ":2024/05/10:-3.1:1" << "";
     QTest::newRow("no company forecast, a consensus")
         << "4063"
         << u8("4063:2023年3月,2024年3月,--,2025年3月:253000,261500,--,268300:7003,7990,8400,8810:"
-              "7560,8422,8900,9215:5012,5580,5900,6120:::2");
-    QTest::newRow("forecast date cell too long") << "7203" << "7203:" + periods + ":" + figures + "::+5.2:0";
-    QTest::newRow("no sales in the first three columns") << "6501" << "";
-    QTest::newRow("no corner cell") << "8001" << "";
-    QTest::newRow("no page") << "9999" << "";
+              "7560,8422,8900,9215:5012,5580,5900,6120:::2")
+        << "";
+    QTest::newRow("forecast date cell too long") << "7203" << "7203:" + periods + ":" + figures + "::+5.2:0" << "";
+    QTest::newRow("no sales in the first three columns") << "6501" << "" << "";
+    QTest::newRow("no corner cell") << "8001" << "" << "ifis-8001";
+    QTest::newRow("no page") << "9999" << "" << "";
 }
 
 void TestZaimuIO::consensus()
 {
     QFETCH(QString, code);
     QFETCH(QString, line);
+    QFETCH(QString, kept);
     QString getData = QStringLiteral("old");
     DLYosoDataFromYahoo(code, getData);
     QCOMPARE(getData, line);
+    QCOMPARE(keptPage(), kept);
     QVERIFY2(m_ui->shown.isEmpty(), qPrintable(m_ui->texts().join(QLatin1Char('|'))));
 }
 
@@ -366,17 +386,18 @@ void TestZaimuIO::rakuten_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("kept");
 
     // The header cells have no length limit here.
     QTest::newRow("complete")
         << "1301"
         << u8("1301:2023年3月,2024年3月,2025年3月,2025年3月 アナリスト予想:253000,261500,270000,268300:"
               "7003,7990,8400,8810:7560,8422,8900,9215:5012,5580,5900,6120")
-        << QStringList();
-    QTest::newRow("first two sales columns zero") << "1332" << "" << QStringList();
-    QTest::newRow("no corner cell") << "4063" << "" << QStringList();
+        << QStringList() << "";
+    QTest::newRow("first two sales columns zero") << "1332" << "" << QStringList() << "";
+    QTest::newRow("no corner cell") << "4063" << "" << QStringList() << "rakuten-4063";
     // An empty answer: the fetch itself says so.
-    QTest::newRow("empty page") << "8001" << "" << QStringList{u8("データ取得エラー")};
+    QTest::newRow("empty page") << "8001" << "" << QStringList{u8("データ取得エラー")} << "";
 }
 
 void TestZaimuIO::rakuten()
@@ -384,10 +405,12 @@ void TestZaimuIO::rakuten()
     QFETCH(QString, code);
     QFETCH(QString, line);
     QFETCH(QStringList, shown);
+    QFETCH(QString, kept);
     QString getData = QStringLiteral("old");
     DLKessanDataFromRakuten(code, getData);
     QCOMPARE(getData, line);
     QCOMPARE(m_ui->texts(), shown);
+    QCOMPARE(keptPage(), kept);
     // The default line file holds the page in Shift-JIS.
     const QByteArray lineFile = hostBytes(m_prefix->onC(QStringLiteral("tavrel/line.txt")));
     if (!line.isEmpty())
