@@ -40,6 +40,41 @@ void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
         GetDataForm->ShowPrompt(msg, SleepTime, MsgColor);
 }
 
+void CollectorForm::showProgress(int, int) {}
+
+void CollectorForm::beginRun()
+{
+    m_stopRequested = false;
+    m_stopped = false;
+}
+
+void CollectorForm::stoppedAt(int done, int total)
+{
+    m_stopped = true;
+    ::ShowPrompt(QStringLiteral("中止しました %1/%2").arg(done).arg(total), 0, clRed);
+}
+
+bool RunGoesOn(int current, int total)
+{
+    if (!GetDataForm)
+        return true;
+    if (GetDataForm->stopRequested()) {
+        GetDataForm->stoppedAt(current - 1, total);
+        return false;
+    }
+    GetDataForm->showProgress(current, total);
+    return true;
+}
+
+bool RunStopped() { return GetDataForm && GetDataForm->runStopped(); }
+
+void EndProgram()
+{
+    // Posted, so that the run that asks finishes its step first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 QString FormText(const QString &control) { return GetDataForm ? GetDataForm->text(control) : QString(); }
 
 void PlayCompletionSound()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Colours of the prompt line, as the window framework numbers them.
 enum TColor : quint32 {
     clBlack = 0x000000,
@@ -20,8 +22,9 @@ public:
     CollectorForm();
     virtual ~CollectorForm();
 
-    // Window state.
-    bool RunF = false;          // a run started by a button is in progress
+    // Window state. A run works on a thread of its own while the window
+    // reads RunF: it is the one flag both touch at once.
+    std::atomic<bool> RunF{false}; // a run started by a button is in progress
     bool UseInvestingF = false; // rows 5 and 8 use the Investing sources
     bool ShutDownF = false;     // switch the computer off when the program ends
     bool TerminateF = false;    // end the program after the runs that honour it
@@ -49,8 +52,26 @@ public:
     virtual QString caption() const { return m_caption; }
     virtual void setCaption(const QString &caption) { m_caption = caption; }
 
+    // Item `current` (from 1) of the run's `total` instruments, symbols or
+    // companies is under way. The window shows it beside the prompt line.
+    virtual void showProgress(int current, int total);
+
+    // A run begins: no stop asked for yet, none taken.
+    void beginRun();
+    // The user asks the run in progress to end after its current item; the
+    // run reads it between items (RunGoesOn). Any thread may ask.
+    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
+    // The run took the stop after `done` of `total` items.
+    void stoppedAt(int done, int total);
+    // Whether the run in progress (or the last one) ended at the user's
+    // request.
+    bool runStopped() const { return m_stopped; }
+
 private:
     QString m_caption;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_stopped{false};
 };
 
 // Rows of the US symbol table, the header row included.
@@ -62,6 +83,16 @@ extern CollectorForm *GetDataForm;
 // The prompt line of the window, when there is one (a collector may run
 // without it).
 void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor);
+// Between the items of a run, before item `current` (from 1) of `total`:
+// shows where the run stands and tells whether it goes on. When the user
+// has asked to stop, the run ends here instead, `current` - 1 items done:
+// the prompt line says so ("中止しました 120/4000") and the run skips what it
+// does after its last item (sounds, closing texts, ending the program).
+bool RunGoesOn(int current, int total);
+// Whether the run in progress ended at the user's request.
+bool RunStopped();
+// Ends the program's event loop, from the window's thread or a run's.
+void EndProgram();
 // The text of a control of the window; empty without a window.
 QString FormText(const QString &control);
 // The sound that ends a run: "音1.wav" beside the program, played without

@@ -12,6 +12,7 @@
 #include "TextRun.h"
 #include "Usa.h"
 #include "Zaimu.h"
+#include "platform/AppThread.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -20,18 +21,26 @@
 #include "platform/Ui.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -77,6 +86,22 @@ QColor toQColor(TColor c, const QPalette &palette)
     }
 }
 
+// Every control that starts a run or changes what a run reads: disabled
+// while a run is in progress, so nothing re-enters a run or changes its
+// inputs under it.
+const char *const kRunInputs[] = {
+    // runs and downloads
+    "DoGetTextData", "DoGetUsaData", "DoGetKakuteiKessanDataBtn", "DoIPOBtn", "DoETFBtn", "DoSinyoBtn",
+    "DoCheckSinyoDataBtn", "TestBtn",
+    // folder and file pickers
+    "HomeSanshoBtn", "TextSanshoBtn", "UsaSanshoBtn", "GyosekiFolderBtn", "SinyoInFolderBtn", "SinyoOutFolderBtn",
+    "SanshoSinyoBtn", "KessanOutFolderBtn",
+    // the boxes, lists and marks that runs read
+    "HomeFolder", "TextFolder", "UsaFolder", "GyosekiFolder", "KessanoutFile", "SakkyuDate", "TextStartDate",
+    "UsaStartDate", "meigaraname", "KessanSourceBox", "TeiseiCode1", "TeiseiCode2", "setNECBtn", "Button2",
+    "CheckAllBtn", "DelAllCheckBTn", "UseInvestingBtn",
+};
+
 // The folder of a file without its final backslash.
 QString fileDir(const QString &path)
 {
@@ -107,6 +132,19 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
     Prompt->setFont(pf);
     Prompt->setAlignment(Qt::AlignCenter);
     Prompt->setGeometry(184, 543, 368, 21);
+
+    // A run's progress and its stop button sit at the two ends of the
+    // prompt line's strip, clear of the text centred between them; the
+    // prompt line stays on top should a long text reach them.
+    RunProgress = new QProgressBar(this);
+    RunProgress->setObjectName(QStringLiteral("RunProgress"));
+    RunProgress->setAccessibleName(u8("進行状況"));
+    RunProgress->setGeometry(8, 545, 112, 18);
+    RunProgress->hide();
+    StopBtn = button("StopBtn", u8("中止"), this, QRect(676, 542, 54, 23));
+    StopBtn->setEnabled(false);
+    connectClick(StopBtn, &TGetDataForm::StopBtnClick);
+    Prompt->raise();
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -152,7 +190,13 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
         // The prompt line empties before the page changes; colour and
         // position stay.
         Prompt->setText(QString());
-        if (m_created)
+        if (!m_created)
+            return;
+        // Preparing a page reads the stock list into the tables a run may
+        // be reading: it waits for the run's end.
+        if (m_running)
+            m_pageChangedInRun = true;
+        else
             guarded([this] { PageControl1Change(); });
     });
 
@@ -185,7 +229,11 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TGetDataForm::~TGetDataForm() { FormDestroy(); }
+TGetDataForm::~TGetDataForm()
+{
+    endWorker();
+    FormDestroy();
+}
 
 // ---------------------------------------------------------------- building
 
@@ -413,79 +461,119 @@ void TGetDataForm::buildUsageTab(QWidget *page)
 
 // ---------------------------------------------------------------- CollectorForm
 
+template <typename F>
+auto TGetDataForm::onWindowThread(F &&f) const
+{
+    return Platform::callOnThreadOf(const_cast<TGetDataForm *>(this), std::forward<F>(f));
+}
+
 QString TGetDataForm::text(const QString &control) const
 {
-    const QWidget *w = findChild<QWidget *>(control);
-    if (const auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (const auto *l = qobject_cast<const QLabel *>(w))
-        return l->text();
-    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
-        return b->text();
-    if (const auto *c = qobject_cast<const QComboBox *>(w))
-        return c->currentText();
-    if (const auto *m = qobject_cast<const QPlainTextEdit *>(w))
-        return m->toPlainText();
-    return QString();
+    return onWindowThread([&] {
+        const QWidget *w = findChild<QWidget *>(control);
+        if (const auto *e = qobject_cast<const QLineEdit *>(w))
+            return e->text();
+        if (const auto *l = qobject_cast<const QLabel *>(w))
+            return l->text();
+        if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+            return b->text();
+        if (const auto *c = qobject_cast<const QComboBox *>(w))
+            return c->currentText();
+        if (const auto *m = qobject_cast<const QPlainTextEdit *>(w))
+            return m->toPlainText();
+        return QString();
+    });
 }
 
 void TGetDataForm::setText(const QString &control, const QString &value)
 {
-    QWidget *w = findChild<QWidget *>(control);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(value);
-    else if (auto *l = qobject_cast<QLabel *>(w))
-        l->setText(value);
-    else if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->setText(value);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setCurrentText(value);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        m->setPlainText(value);
-    if (w)
-        w->repaint();
+    onWindowThread([&] {
+        QWidget *w = findChild<QWidget *>(control);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setText(value);
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(value);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(value);
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            c->setCurrentText(value);
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            m->setPlainText(value);
+        if (w)
+            w->repaint();
+    });
 }
 
 QString TGetDataForm::cell(const QString &grid, int col, int row) const
 {
-    const auto *g = findChild<StringGrid *>(grid);
-    return g ? g->cell(col, row) : QString();
+    return onWindowThread([&] {
+        const auto *g = findChild<StringGrid *>(grid);
+        return g ? g->cell(col, row) : QString();
+    });
 }
 
 void TGetDataForm::setCell(const QString &grid, int col, int row, const QString &value)
 {
-    if (auto *g = findChild<StringGrid *>(grid))
-        g->setCell(col, row, value);
+    onWindowThread([&] {
+        if (auto *g = findChild<StringGrid *>(grid))
+            g->setCell(col, row, value);
+    });
 }
 
 void TGetDataForm::selectRow(const QString &grid, int row)
 {
-    if (auto *g = findChild<StringGrid *>(grid))
-        g->selectRow(row);
+    onWindowThread([&] {
+        if (auto *g = findChild<StringGrid *>(grid))
+            g->selectRow(row);
+    });
 }
 
-bool TGetDataForm::isTextRowChecked(int row) const { return AddTextGrid->isChecked(row); }
+bool TGetDataForm::isTextRowChecked(int row) const
+{
+    return onWindowThread([&] { return AddTextGrid->isChecked(row); });
+}
 
 void TGetDataForm::ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
 {
-    QPalette p = Prompt->palette();
-    p.setColor(QPalette::WindowText, toQColor(MsgColor, palette()));
-    Prompt->setPalette(p);
-    // Centred by the width in the window's own font, not the label's larger
-    // one, and then 50 pixels to the left.
-    const int w = QFontMetrics(font()).horizontalAdvance(msg);
-    const int left = width() / 2 - w / 2 - 50;
-    Prompt->setText(msg);
-    Prompt->adjustSize();
-    Prompt->setGeometry(left, 543, Prompt->width(), 21);
-    Prompt->repaint();
+    onWindowThread([&] {
+        QPalette p = Prompt->palette();
+        p.setColor(QPalette::WindowText, toQColor(MsgColor, palette()));
+        Prompt->setPalette(p);
+        // Centred by the width in the window's own font, not the label's
+        // larger one, and then 50 pixels to the left.
+        const int w = QFontMetrics(font()).horizontalAdvance(msg);
+        const int left = width() / 2 - w / 2 - 50;
+        Prompt->setText(msg);
+        Prompt->adjustSize();
+        Prompt->setGeometry(left, 543, Prompt->width(), 21);
+        Prompt->repaint();
+    });
+    // The pause holds the run where it is; on a run's worker the window
+    // goes on answering meanwhile.
     if (SleepTime > 0)
         Platform::Clock::block(SleepTime);
 }
 
-QString TGetDataForm::caption() const { return windowTitle(); }
+QString TGetDataForm::caption() const
+{
+    return onWindowThread([this] { return windowTitle(); });
+}
 
-void TGetDataForm::setCaption(const QString &caption) { setWindowTitle(caption); }
+void TGetDataForm::setCaption(const QString &caption)
+{
+    onWindowThread([&] { setWindowTitle(caption); });
+}
+
+void TGetDataForm::showProgress(int current, int total)
+{
+    onWindowThread([&] {
+        // The count in the text; the bar itself fills with the items done.
+        RunProgress->setFormat(QStringLiteral("%1/%2").arg(current).arg(total));
+        RunProgress->setRange(0, std::max(total, 1));
+        RunProgress->setValue(std::clamp(current - 1, 0, std::max(total, 1)));
+        RunProgress->show();
+    });
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -726,6 +814,9 @@ void TGetDataForm::changeEvent(QEvent *event)
 
 void TGetDataForm::FormActivate()
 {
+    // A run in progress holds RunF, and its inputs are not to be touched.
+    if (m_running)
+        return;
     RunF = false;
     preparePage();
 }
@@ -757,7 +848,7 @@ void TGetDataForm::FormDestroy()
 
 void TGetDataForm::ShutDown() { Platform::shell().shutDown(); }
 
-// ---------------------------------------------------------------- commands
+// ---------------------------------------------------------------- runs
 
 namespace {
 
@@ -767,7 +858,7 @@ namespace {
 class BusyRun
 {
 public:
-    BusyRun(bool &flag, const QString &run)
+    BusyRun(std::atomic<bool> &flag, const QString &run)
         : m_flag(flag)
         , m_run(run)
     {
@@ -783,7 +874,7 @@ public:
     BusyRun &operator=(const BusyRun &) = delete;
 
 private:
-    bool &m_flag;
+    std::atomic<bool> &m_flag;
     QString m_run;
 };
 
@@ -804,6 +895,130 @@ void TGetDataForm::guarded(const std::function<void()> &command)
     }
 }
 
+void TGetDataForm::startRun(RunKind kind, const std::function<void()> &work)
+{
+    if (m_running)
+        return;
+    if (!m_worker) {
+        // One worker for the window's life: the fetches of one thread share
+        // their connections, also from one run to the next.
+        m_worker = std::make_unique<QThread>();
+        m_worker->setObjectName(QStringLiteral("run"));
+        m_runner = std::make_unique<QObject>();
+        m_runner->moveToThread(m_worker.get());
+        m_worker->start();
+    }
+    m_running = true;
+    beginRun();
+    lockRunInputs(true);
+    StopBtn->setEnabled(kind == RunKind::Counted);
+    QMetaObject::invokeMethod(
+        m_runner.get(),
+        [this, work] {
+            try {
+                guarded(work);
+            } catch (...) {
+                // Even telling the error failed; the run is over all the same.
+            }
+            QMetaObject::invokeMethod(this, [this] { runEnded(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void TGetDataForm::runEnded()
+{
+    m_running = false;
+    RunProgress->hide();
+    StopBtn->setEnabled(false);
+    lockRunInputs(false);
+    if (std::exchange(m_pageChangedInRun, false))
+        guarded([this] { PageControl1Change(); });
+    emit runFinished();
+    if (const std::function<void()> closing = std::exchange(m_afterRun, {}))
+        guarded(closing);
+}
+
+void TGetDataForm::lockRunInputs(bool locked)
+{
+    for (const char *name : kRunInputs)
+        if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name)))
+            w->setEnabled(!locked);
+    AddTextGrid->setChecksLocked(locked);
+}
+
+bool TGetDataForm::waitForRun(int timeoutMs)
+{
+    if (!m_running)
+        return true;
+    QEventLoop loop;
+    connect(this, &TGetDataForm::runFinished, &loop, &QEventLoop::quit);
+    if (timeoutMs >= 0)
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !m_running;
+}
+
+void TGetDataForm::StopBtnClick()
+{
+    if (!m_running)
+        return;
+    requestStop();
+    StopBtn->setEnabled(false);
+}
+
+void TGetDataForm::closeAfterRun(const std::function<void()> &closing)
+{
+    // Asked already: the window closes as soon as the run has ended.
+    if (m_askingToClose || m_afterRun)
+        return;
+    m_askingToClose = true;
+    const Platform::MsgAnswer answer =
+        Platform::ui().messageBox(u8("データ取得の実行中です。中止して終了しますか？"), QString(),
+                                  Platform::MsgIcon::Question, Platform::MsgButtons::YesNo);
+    m_askingToClose = false;
+    if (answer != Platform::MsgAnswer::Yes)
+        return;
+    // The run may have ended while the question was shown.
+    if (!m_running) {
+        closing();
+        return;
+    }
+    requestStop();
+    StopBtn->setEnabled(false);
+    m_afterRun = closing;
+}
+
+void TGetDataForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_running) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    guarded([this] { closeAfterRun([this] { close(); }); });
+}
+
+void TGetDataForm::endWorker()
+{
+    if (m_running) {
+        m_afterRun = {};
+        m_pageChangedInRun = false;
+        requestStop();
+        // The run may be waiting for the window's thread: its calls are
+        // carried out here until it has ended.
+        while (m_running)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (m_worker) {
+        m_worker->quit();
+        m_worker->wait();
+        m_runner.reset();
+        m_worker.reset();
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
 void TGetDataForm::DoGetTextDataClick()
 {
     if (text(QStringLiteral("HomeFolder")).isEmpty()) {
@@ -815,12 +1030,16 @@ void TGetDataForm::DoGetTextDataClick()
         Platform::showMessage(u8("テキストフォルダーがありません。"));
         return;
     }
-    {
-        const BusyRun busy(RunF, u8("テキストデータ取得"));
-        GetTextData();
-    }
-    PlayCompletionSound();
-    ShowPrompt(u8("テキストデータ取得 終り"), 1000, clRed);
+    startRun(RunKind::Counted, [this] {
+        {
+            const BusyRun busy(RunF, u8("テキストデータ取得"));
+            GetTextData();
+        }
+        if (RunStopped())
+            return;
+        PlayCompletionSound();
+        ShowPrompt(u8("テキストデータ取得 終り"), 1000, clRed);
+    });
 }
 
 void TGetDataForm::DoGetUsaDataClick()
@@ -829,32 +1048,28 @@ void TGetDataForm::DoGetUsaDataClick()
         Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
         return;
     }
-    {
-        const BusyRun busy(RunF, u8("米国株データ取得"));
-        GetUsaData();
-    }
-    ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
+    startRun(RunKind::Counted, [this] {
+        {
+            const BusyRun busy(RunF, u8("米国株データ取得"));
+            GetUsaData();
+        }
+        if (RunStopped())
+            return;
+        ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
+    });
 }
 
 void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
 {
-    const BusyRun busy(RunF, u8("決算データ取得"));
-    GetKessanZaimuData();
+    startRun(RunKind::Counted, [this] {
+        const BusyRun busy(RunF, u8("決算データ取得"));
+        GetKessanZaimuData();
+    });
 }
 
-// The list builders let the window take input between rows; a click on
-// either button while one builds starts nothing.
-void TGetDataForm::DoIPOBtnClick()
-{
-    if (!ListBuildRunning())
-        DoGetIPOData();
-}
+void TGetDataForm::DoIPOBtnClick() { startRun(RunKind::ListBuild, [] { DoGetIPOData(); }); }
 
-void TGetDataForm::DoETFBtnClick()
-{
-    if (!ListBuildRunning())
-        DoGetETFData();
-}
+void TGetDataForm::DoETFBtnClick() { startRun(RunKind::ListBuild, [] { DoGetETFData(); }); }
 
 void TGetDataForm::DoCheckSinyoDataBtnClick()
 {
@@ -1025,6 +1240,10 @@ void TGetDataForm::PageControl1Change() { preparePage(); }
 
 void TGetDataForm::CloseBtnClick()
 {
+    if (m_running) {
+        closeAfterRun([this] { CloseBtnClick(); });
+        return;
+    }
     writeParameter();
     close();
     if (ShutDownF)

@@ -9,12 +9,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QThread;
 class StringGrid;
 class TextInstrumentGrid;
 
@@ -28,7 +32,8 @@ public:
     explicit TGetDataForm(const QStringList &args, QWidget *parent = nullptr);
     ~TGetDataForm() override;
 
-    // CollectorForm
+    // CollectorForm. A run calls these from its worker thread; each is
+    // carried out on the window's thread while the run waits.
     QString text(const QString &control) const override;
     void setText(const QString &control, const QString &text) override;
     QString cell(const QString &grid, int col, int row) const override;
@@ -38,6 +43,16 @@ public:
     void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override;
     QString caption() const override;
     void setCaption(const QString &caption) override;
+    void showProgress(int current, int total) override;
+
+    // A run or list build is under way on the worker thread: the commands
+    // that could start another or change its inputs are disabled meanwhile.
+    bool runInProgress() const { return m_running; }
+    // Lets the window's events run until the run in progress has ended, at
+    // most `timeoutMs` milliseconds (-1: as long as it takes); true when no
+    // run is in progress any more. What waits for a run that a click began
+    // (tests, a program without a person) waits here.
+    bool waitForRun(int timeoutMs = -1);
 
     // Settings, start dates and the text instrument table.
     static QString ReadFolderNameFromRegistry();
@@ -73,14 +88,37 @@ public:
     void CloseBtnClick();
     void CheckAllBtnClick();
     void DelAllCheckBTnClick();
+    void StopBtnClick();
 
     // The address the jump list opens for `index` (empty: nothing).
     QString jumpTarget(int index) const;
 
+signals:
+    // A run or list build has ended; the window takes every command again.
+    void runFinished();
+
 protected:
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Counted runs report their items and can be stopped between them; a
+    // list build is short and cannot.
+    enum class RunKind { Counted, ListBuild };
+    // Hands `work` to the worker thread, the run's inputs locked until it
+    // has ended; nothing when a run is already in progress.
+    void startRun(RunKind kind, const std::function<void()> &work);
+    void runEnded();
+    void lockRunInputs(bool locked);
+    // Closing while a run is in progress: asks whether to stop it; on yes,
+    // `closing` follows once the run has ended.
+    void closeAfterRun(const std::function<void()> &closing);
+    // The window is going away: a run still in progress is stopped and
+    // waited for, and the worker thread ends.
+    void endWorker();
+    template <typename F>
+    auto onWindowThread(F &&f) const;
+
     void FormCreate(const QStringList &args);
     void FormActivate();
     void FormDestroy();
@@ -114,5 +152,14 @@ private:
     QComboBox *SinyoDataSource = nullptr;
     TextInstrumentGrid *AddTextGrid = nullptr;
     StringGrid *MeigaraListGrid = nullptr;
+    QProgressBar *RunProgress = nullptr;
+    QPushButton *StopBtn = nullptr;
     bool m_created = false;
+
+    std::unique_ptr<QThread> m_worker;
+    std::unique_ptr<QObject> m_runner; // lives on the worker; runs are queued to it
+    bool m_running = false;
+    bool m_pageChangedInRun = false;
+    bool m_askingToClose = false;
+    std::function<void()> m_afterRun;
 };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -23,7 +24,8 @@ const QString kIpoPrompt = QStringLiteral("IPOPrompt");
 const QString kEtfPrompt = QStringLiteral("ETFPrompt");
 constexpr int kRows = 100;
 
-bool building = false;
+// Read by the window's thread while a build runs on the worker.
+std::atomic<bool> building{false};
 
 // One build at a time, however it ends.
 class BuildGuard
@@ -41,14 +43,8 @@ void showInLabel(const QString &label, const QString &text)
         GetDataForm->setText(label, text);
 }
 
-// The label shows each row as it is read, and the window takes its input
-// between rows: once is enough for both, and keeps a list of 100 rows
-// well under a second.
-void showRow(const QString &label, const QString &text)
-{
-    showInLabel(label, text);
-    Delay(true, 1);
-}
+// The label shows each row as it is read.
+void showRow(const QString &label, const QString &text) { showInLabel(label, text); }
 
 // The text between two markers, as the row cuts take it: empty when the
 // start marker is missing, the cursor then staying where it was.

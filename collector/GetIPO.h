@@ -30,5 +30,5 @@ void MakeETFList(const QString &outFname);
 QString DelSP(const QString &s);
 
 // True while a list is being built: a click on either button then starts
-// nothing (the build lets the window take input between rows).
+// nothing. Any thread may ask.
 bool ListBuildRunning();

@@ -151,7 +151,7 @@ QRect TextInstrumentGrid::checkBoxRect(int row) const
 
 void TextInstrumentGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && !m_locked) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid() && index.column() == 0 && index.row() >= 1)
             setChecked(index.row(), !isChecked(index.row()));

@@ -37,10 +37,14 @@ public:
     void setAllChecked(bool checked);
     // Where the check box of a data row is drawn and clicked.
     QRect checkBoxRect(int row) const;
+    // Locked, the marks do not change by the mouse (a run reads them);
+    // the rows stay readable and the current row still shows.
+    void setChecksLocked(bool locked) { m_locked = locked; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     std::vector<bool> m_checked;
+    bool m_locked = false;
 };

@@ -107,9 +107,14 @@ void GetTextData()
     const int DLnum = Toint(ShortString(form.text(QStringLiteral("SakkyuDate"))));
     const QString textData = Para.TextDataDrive.toString();
 
-    for (int row = 1; row <= 10; ++row) {
-        if (!form.isTextRowChecked(row))
-            continue;
+    QList<int> rows;
+    for (int row = 1; row <= 10; ++row)
+        if (form.isTextRowChecked(row))
+            rows << row;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!RunGoesOn(i + 1, static_cast<int>(rows.size())))
+            return;
+        const int row = rows[i];
         setMeigaraMenuItem(row);
         switch (row) {
         case 1:

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Walks rows 1 to 10 of the text table and runs the source of each checked
-// one. A fetch error that a source passes on ends the run.
+// one. A fetch error that a source passes on ends the run; so does the
+// user's stop, between two rows.
 void GetTextData();
 
 // Selects row `no` of the text table and shows its label on the prompt line.

@@ -214,6 +214,8 @@ void GetUsaData()
 
     if (wanted.toUpper() == QLatin1String("ALL")) {
         for (int i = 0; i < list.size(); ++i) {
+            if (!RunGoesOn(i + 1, static_cast<int>(list.size())))
+                return;
             setUsaMeigaraMenuItem(i);
             DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]), start, DLnum);
         }
@@ -230,6 +232,8 @@ void GetUsaData()
             Platform::showMessage(QStringLiteral("Ticker Symbol「%1」は Usa.Lst にありません。").arg(wanted));
             return;
         }
+        if (!RunGoesOn(1, 1))
+            return;
         setUsaMeigaraMenuItem(i + 1);
         DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]).trimmed(), start, DLnum);
     }

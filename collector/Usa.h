@@ -6,7 +6,7 @@
 #include <QString>
 
 // The run: every symbol when the `meigaraname` box holds "ALL" (any case),
-// else the one symbol it names.
+// else the one symbol it names. The user's stop ends it between two symbols.
 void GetUsaData();
 
 // Makes row `No` of the US table the selected one (when it is a row below

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/AppThread.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -31,7 +33,7 @@ double Clock::pauseScale()
 
 void Clock::processEvents()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance() && onAppThread())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -43,7 +45,7 @@ void Clock::pause(int ms)
         return;
     }
     QDeadlineTimer deadline(scaled);
-    if (!QCoreApplication::instance()) {
+    if (!QCoreApplication::instance() || !onAppThread()) {
         QThread::msleep(static_cast<unsigned long>(scaled));
         return;
     }

@@ -15,12 +15,15 @@ public:
     static QDate today();
     static QTime timeOfDay();
     static QDateTime now();
-    // Waits `ms` milliseconds (scaled), letting pending events run meanwhile.
+    // Waits `ms` milliseconds (scaled), letting the application thread's
+    // pending events run meanwhile; on any other thread (a run's worker) it
+    // only waits, since the window's events are not a run's to handle.
     static void pause(int ms);
-    // Blocks for `ms` milliseconds (scaled); the window does not respond
-    // meanwhile, as the prompt line's pauses are meant to.
+    // Blocks the calling thread for `ms` milliseconds (scaled). On a run's
+    // worker the window goes on answering meanwhile.
     static void block(int ms);
-    // Lets pending events run once, without waiting.
+    // Lets the application thread's pending events run once, without
+    // waiting; nothing on any other thread.
     static void processEvents();
     static double pauseScale();
 };

@@ -28,6 +28,8 @@ public:
     void shutDown() override {}
 };
 
+// The active Shell; from another thread than the application's, each
+// request is carried out on the application's thread.
 Shell &shell();
 // Installs `s` (not owned); nullptr restores the one that does nothing.
 void setShell(Shell *s);

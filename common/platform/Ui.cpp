@@ -1,5 +1,7 @@
 #include "platform/Ui.h"
 
+#include "platform/AppThread.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -167,7 +169,46 @@ bool dialogsHeadless()
 #endif
 }
 
-Ui &ui() { return active ? *active : consoleUi; }
+namespace {
+
+Ui &current() { return active ? *active : consoleUi; }
+
+// Boxes asked for by a run's worker thread are shown by the application's
+// thread, the window's, while the worker waits for the answer.
+class AppThreadUi : public Ui
+{
+public:
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgIcon icon, MsgButtons buttons) override
+    {
+        return callOnAppThread([&] { return current().messageBox(text, title, icon, buttons); });
+    }
+    std::optional<QString> inputBox(const QString &title, const QString &prompt, const QString &proposed) override
+    {
+        return callOnAppThread([&] { return current().inputBox(title, prompt, proposed); });
+    }
+    void beep() override
+    {
+        callOnAppThread([] { current().beep(); });
+    }
+    std::optional<QString> pickFolder(const QString &title) override
+    {
+        return callOnAppThread([&] { return current().pickFolder(title); });
+    }
+    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override
+    {
+        return callOnAppThread([&] { return current().pickOpenFile(filter, initialDir); });
+    }
+};
+
+} // namespace
+
+Ui &ui()
+{
+    if (onAppThread())
+        return current();
+    static AppThreadUi appThread;
+    return appThread;
+}
 
 void setUi(Ui *u) { active = u; }
 

@@ -55,6 +55,9 @@ public:
 // or (off Windows) no display to show them on.
 bool dialogsHeadless();
 
+// The active Ui. Called on another thread than the application's (a run's
+// worker), it hands every box to the application's thread and waits there
+// for the answer.
 Ui &ui();
 // Installs `u` as the active Ui (not owned); nullptr restores the console one.
 void setUi(Ui *u);

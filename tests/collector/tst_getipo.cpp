@@ -47,9 +47,15 @@ struct Session {
         ui.shown.clear();
         ui.beeps = 0;
     }
-    void click(const char *button) const
+    void press(const char *button) const
     {
         QTest::mouseClick(form->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    // Clicks and waits for the build the click began to end.
+    void click(const char *button) const
+    {
+        press(button);
+        QVERIFY(form->waitForRun());
     }
     QString label(const char *name) const { return form->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QByteArray list(const char *name) const { return hostBytes(prefix.onC(QStringLiteral("tavrel/IPO/") + QLatin1String(name))); }
@@ -216,8 +222,8 @@ void TestGetIPO::clickDuringABuildStartsNothing()
         if (!ListBuildRunning())
             return;
         ++clicks;
-        s.click("DoIPOBtn");
-        s.click("DoETFBtn");
+        s.press("DoIPOBtn");
+        s.press("DoETFBtn");
     });
     again.start(0);
     s.click("DoIPOBtn");

@@ -101,6 +101,7 @@ void TestTextRun::wholeRun()
         QVERIFY(form.isTextRowChecked(row));
 
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
     QVERIFY(!form.RunF);
@@ -149,6 +150,7 @@ void TestTextRun::nothingChecked()
     const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
     const int hits = m_server.hits(QStringLiteral("/stock/kabuka"));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
     QCOMPARE(m_server.hits(QStringLiteral("/stock/kabuka")), hits);
     QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));

@@ -283,6 +283,7 @@ void TestUsa::wholeListThroughTheButton()
     form.prompts.clear();
 
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
 
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
     QVERIFY(!form.RunF);
@@ -336,6 +337,7 @@ void TestUsa::oneSymbolByName()
     const int msft = m_server.hits(QStringLiteral("/quote/MSFT/history"));
 
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
 
     QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), aapl);
     if (message.isEmpty()) {
@@ -365,6 +367,7 @@ void TestUsa::noHomeFolder()
     ui.shown.clear();
     const int hits = m_server.hits(QStringLiteral("/quote/AAPL/history"));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
     QCOMPARE(ui.texts(), QStringList{u8("ホームフォルダーの設定がありません。")});
     QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
     QVERIFY(!form.RunF);

@@ -75,7 +75,12 @@ struct Session {
     QString text(const char *name) const { return form->text(QString::fromLatin1(name)); }
     QTabWidget *pages() const { return widget<QTabWidget>("PageControl1"); }
     TextInstrumentGrid *grid() const { return widget<TextInstrumentGrid>("AddTextGrid"); }
-    void click(const char *name) const { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+    // Clicks and waits for a run the click began to end.
+    void click(const char *name) const
+    {
+        QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton);
+        QVERIFY(form->waitForRun());
+    }
 };
 
 } // namespace

@@ -180,6 +180,7 @@ void TestZaimu::wholeRun()
     home.ui.clear();
 
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetKakuteiKessanDataBtn")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
 
     QCOMPARE(home.ui.texts(), shown);
     QCOMPARE(form.text(QStringLiteral("KessanoutFile")), usedName);
@@ -420,6 +421,7 @@ void TestZaimu::missingResultsFolderAsksOnce()
     home.ui.clear();
     const qsizetype asked = m_server.requestedTargets().size();
     form.DoGetKakuteiKessanDataBtnClick();
+    QVERIFY(form.waitForRun());
 
     QCOMPARE(home.ui.texts(), QStringList{u8("企業・財務データ・フォルダーが見つかりません。")});
     QCOMPARE(m_server.requestedTargets().size(), asked);
