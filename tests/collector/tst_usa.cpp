@@ -94,6 +94,8 @@ private slots:
     void oneSymbolByName_data();
     void oneSymbolByName();
     void noHomeFolder();
+    void stopBetweenSymbols_data();
+    void stopBetweenSymbols();
 
 private:
     TestServer m_server;
@@ -371,6 +373,65 @@ void TestUsa::noHomeFolder()
     QCOMPARE(ui.texts(), QStringList{u8("ホームフォルダーの設定がありません。")});
     QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
     QVERIFY(!form.RunF);
+}
+
+void TestUsa::stopBetweenSymbols_data()
+{
+    QTest::addColumn<int>("stopDuring"); // the symbol in progress when the user stops
+    QTest::addColumn<int>("done");       // symbols whose files were written
+    QTest::addColumn<QString>("last");   // the last prompt line
+    QTest::newRow("during the first") << 1 << 1 << u8("中止しました 1/3");
+    QTest::newRow("during the second") << 2 << 2 << u8("中止しました 2/3");
+    QTest::newRow("during the last: nothing is left to stop") << 3 << 3 << u8("米国株取得　終了");
+}
+
+// The stop is taken between symbols: the symbol in progress is finished and
+// no later one is fetched.
+void TestUsa::stopBetweenSymbols()
+{
+    QFETCH(int, stopDuring);
+    QFETCH(int, done);
+    QFETCH(QString, last);
+    struct StoppingForm : FakeForm {
+        int stopDuring = 0;
+        QStringList progress;
+        void showProgress(int current, int total) override
+        {
+            progress << QStringLiteral("%1/%2").arg(current).arg(total);
+            if (current == stopDuring)
+                requestStop();
+        }
+    };
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均")}, 5);
+    Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
+    StoppingForm form;
+    form.stopDuring = stopDuring;
+    form.texts[QStringLiteral("HomeFolder")] = QStringLiteral("c:\\tavrel");
+    form.texts[QStringLiteral("UsaStartDate")] = QStringLiteral("20250128");
+    form.texts[QStringLiteral("SakkyuDate")] = QStringLiteral("5");
+    form.texts[QStringLiteral("meigaraname")] = QStringLiteral("All");
+    form.UsaMeigaraList = QStringList{QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均")};
+    form.beginRun();
+
+    GetUsaData();
+
+    const bool stopped = done < 3;
+    QCOMPARE(form.progress, (QStringList{"1/3", "2/3", "3/3"}.mid(0, done)));
+    QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
+    QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")),
+             done >= 2 ? fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)) : QByteArray("<missing>"));
+    QCOMPARE(usaFile(prefix, QStringLiteral("^DJI")),
+             fileBytes(withHeader(QStringLiteral("^DJI.csv"), done == 3 ? kDjiOld + kDjiNew : kDjiOld)));
+    QCOMPARE(form.promptTexts().last(), last);
+    QCOMPARE(form.prompts.last().color, clRed);
+    QCOMPARE(form.runStopped(), stopped);
+    // A stopped run ends without its closing sound (the beep stands in for
+    // it here).
+    QCOMPARE(ui.beeps, stopped ? 0 : 1);
+    QVERIFY(ui.shown.isEmpty());
 }
 
 QTEST_MAIN(TestUsa)
