@@ -911,6 +911,10 @@ void TGetDataForm::startRun(RunKind kind, const std::function<void()> &work)
     m_running = true;
     beginRun();
     lockRunInputs(true);
+    // Set here already, so that the after-run toggles refuse from the click
+    // on, before the worker has taken the run up.
+    if (kind == RunKind::Counted)
+        RunF = true;
     StopBtn->setEnabled(kind == RunKind::Counted);
     QMetaObject::invokeMethod(
         m_runner.get(),
@@ -928,6 +932,7 @@ void TGetDataForm::startRun(RunKind kind, const std::function<void()> &work)
 void TGetDataForm::runEnded()
 {
     m_running = false;
+    RunF = false;
     RunProgress->hide();
     StopBtn->setEnabled(false);
     lockRunInputs(false);

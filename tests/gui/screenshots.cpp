@@ -23,5 +23,15 @@ int main(int argc, char *argv[])
         }
         form.grab().save(QStringLiteral("%1/page-%2.png").arg(out).arg(i));
     }
+    // The prompt line's strip as a long results run shows it: its progress
+    // at the left, the stop button at the right, the text between them.
+    pages->setCurrentIndex(2);
+    form.showProgress(121, 4000);
+    form.ShowPrompt(QString::fromUtf8("No=2345   (121/4000)  東１  7203  トヨタ自動"), 0, clWindowText);
+    for (int k = 0; k < 20; ++k) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    form.grab().save(QStringLiteral("%1/running.png").arg(out));
     return 0;
 }
