@@ -2,7 +2,7 @@
 // three pages each, pauses scaled to 0) against the local server behind a
 // proxy on loopback that delays every piece of data, next to a plain curl
 // download of the very pages the run asked for through the same proxy.
-// Prints both medians and their ratio, and the run's resident memory as the
+// Prints both medians and their ratio, and the run's memory as the
 // companies go by (bench/zaimurun.sh).
 #include "ChartDef.h"
 #include "DataIO.h"
@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,11 @@ QByteArray sitePage(const QString &name, qsizetype size)
     return page;
 }
 
+// The heap in use: the server and the proxy share the process, and their
+// threads' stacks come and go in its resident memory, but what the run
+// keeps is on the heap.
+long heapKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
 long residentKb()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -57,8 +63,8 @@ long residentKb()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-// A connection per page, as the run makes them (and as the local server
-// allows), compressed as the run asks for it.
+// One curl process for every page, keeping its connection as the run does,
+// compressed as the run asks for it.
 double curlMedian(const QStringList &urls, int runs)
 {
     QTemporaryFile config;
@@ -66,8 +72,7 @@ double curlMedian(const QStringList &urls, int runs)
     for (const QString &url : urls)
         config.write("url = \"" + url.toUtf8() + "\"\noutput = \"/dev/null\"\n");
     config.flush();
-    const QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("-H"),
-                           QStringLiteral("Connection: close"), QStringLiteral("-K"), config.fileName()};
+    const QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("-K"), config.fileName()};
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -96,12 +101,12 @@ int main(int argc, char *argv[])
 
     constexpr qsizetype kPageSize = 60 * 1024;
     TestServer server;
-    server.serve(QStringLiteral("/fundamental/.*"), sitePage(QStringLiteral("zaimu/yahoo/fundamental-1301.html"), kPageSize),
-                 "text/html; charset=UTF-8");
-    server.serve(QStringLiteral("/independent/.*"), sitePage(QStringLiteral("zaimu/yahoo/independent-1301.html"), kPageSize),
-                 "text/html; charset=UTF-8");
-    server.serve(QStringLiteral("/consolidate/.*"), sitePage(QStringLiteral("zaimu/yahoo/consolidate-1301.html"), kPageSize),
-                 "text/html; charset=UTF-8");
+    // Sent as they are: a type the local server does not compress, whose
+    // compressing would otherwise take the cores the run itself runs on.
+    for (const char *kind : {"fundamental", "independent", "consolidate"})
+        server.serve(QStringLiteral("/%1/.*").arg(QLatin1String(kind)),
+                     sitePage(QStringLiteral("zaimu/yahoo/%1-1301.html").arg(QLatin1String(kind)), kPageSize),
+                     "application/octet-stream");
     DelayingProxy proxy(server.port(), delayMs);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
     QTemporaryFile sites;
@@ -119,7 +124,12 @@ int main(int argc, char *argv[])
 
     std::vector<double> runTimes;
     QStringList urls; // what one run asked the server for
-    std::vector<std::pair<int, long>> memory; // (requests so far, resident KB) over the first run
+    struct Sample {
+        int asked;
+        long heapKb;
+        long residentKb;
+    };
+    std::vector<Sample> memory; // over the first run
     for (int r = 0; r < runs; ++r) {
         TempPrefix prefix;
         QDir().mkpath(prefix.onC(QStringLiteral("tavrel/gyoseki")));
@@ -142,7 +152,7 @@ int main(int argc, char *argv[])
             sampler = std::thread([&] {
                 while (running) {
                     const int asked = static_cast<int>(server.requestedTargets().size() - before);
-                    memory.emplace_back(asked, residentKb());
+                    memory.push_back({asked, heapKb(), residentKb()});
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
@@ -172,17 +182,16 @@ int main(int argc, char *argv[])
     std::printf("results run, median of %d: %.1f ms\n", runs, run);
     std::printf("curl of the same pages, median of %d: %.1f ms\n", runs, plain);
     std::printf("ratio run / download: %.2f\n", run / plain);
-    std::printf("resident memory of the first run (pages fetched: KB):");
+    std::printf("memory during the first run, pages fetched: heap in use KB / resident KB\n");
     const int total = static_cast<int>(urls.size());
     for (const int quarter : {1, 2, 3, 4}) {
         const int mark = total * quarter / 4;
-        for (const auto &[asked, kb] : memory) {
-            if (asked >= mark * 95 / 100) {
-                std::printf(" %d: %ld", asked, kb);
+        for (const Sample &m : memory) {
+            if (m.asked >= mark * 95 / 100) {
+                std::printf("  %5d: %ld / %ld\n", m.asked, m.heapKb, m.residentKb);
                 break;
             }
         }
     }
-    std::printf("\n");
     return 0;
 }

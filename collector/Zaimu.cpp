@@ -11,7 +11,6 @@
 #include "platform/Shell.h"
 #include "platform/Ui.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -100,15 +99,6 @@ private:
     QFile m_file;
 };
 
-// A run started while another is in progress (from a button pressed inside
-// one of its message boxes) would write the same files: it is refused.
-bool g_running = false;
-
-struct RunningFlag {
-    RunningFlag() { g_running = true; }
-    ~RunningFlag() { g_running = false; }
-};
-
 } // namespace
 
 bool CheckKessanMeigara(qint32 No)
@@ -131,11 +121,6 @@ void GetKessanZaimuData()
 {
     if (!GetDataForm || !meigaraP1 || !meigaraP2)
         return;
-    if (g_running) {
-        beep();
-        return;
-    }
-    const RunningFlag running;
     CollectorForm &form = *GetDataForm;
     const QString code1 = QStringLiteral("TeiseiCode1");
     const QString code2 = QStringLiteral("TeiseiCode2");
@@ -236,6 +221,9 @@ void GetKessanZaimuData()
         const int code = meigaraP1[No].code;
         if (code < lowest || code > highest)
             continue;
+        // A stop asked for by the user is taken between companies.
+        if (!RunGoesOn(Mcount + 1, MeigaraNum))
+            break;
         try {
             ++Mcount;
             form.setCaption(
@@ -287,10 +275,14 @@ void GetKessanZaimuData()
     errors.close();
     if (!fileError.isEmpty())
         Platform::showMessage(fileError);
+    // A run the user stopped ends there: no sound, no closing text, and the
+    // program goes on.
+    if (RunStopped())
+        return;
 
     beep();
     Platform::shell().playSound(Platform::hostPath(GetDrive(folder, QStringLiteral("blackout5.mp3"))));
     ShowPrompt(QStringLiteral("決算データ取得 終り"), 1000, clWindowText);
     if (form.TerminateF || form.ShutDownF)
-        QCoreApplication::quit();
+        EndProgram();
 }

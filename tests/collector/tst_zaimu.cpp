@@ -39,14 +39,22 @@ const QString kSources[4] = {u8("Yahoo確定決算データを取得"), u8("Yaho
 const QString kCodeError = u8("指定銘柄コードが不正です。");
 const QString kEnd = u8("決算データ取得 終り");
 
-// The plain form, keeping every caption shown.
+// The plain form, keeping every caption shown. With `stopAt` set, the
+// user asks to stop as soon as that text shows on the prompt line.
 struct RunForm : FakeForm {
     void setCaption(const QString &caption) override
     {
         captions << caption;
         FakeForm::setCaption(caption);
     }
+    void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override
+    {
+        FakeForm::ShowPrompt(msg, SleepTime, MsgColor);
+        if (!stopAt.isEmpty() && msg.startsWith(stopAt))
+            requestStop();
+    }
     QStringList captions;
+    QString stopAt;
 };
 
 // A Tavrel home with the stock list read into the tables, as the window
@@ -123,6 +131,7 @@ private slots:
     void nothingCollected();
     void companiesToCollect_data();
     void companiesToCollect();
+    void stopBetweenCompanies();
     void missingResultsFolderAsksOnce();
     void filesThatCannotBeWritten_data();
     void filesThatCannotBeWritten();
@@ -404,6 +413,25 @@ void TestZaimu::companiesToCollect()
     meigaraP1[5].code = static_cast<qint16>(code);
     meigaraP1[5].DataGetGyoshuNo = static_cast<qint8>(industry);
     QCOMPARE(CheckKessanMeigara(5), collected);
+}
+
+// Asked to stop during the second company, the run ends before the third:
+// what was collected stays in the file, and the run does not end as a whole
+// one (no sound, no closing text, the program goes on).
+void TestZaimu::stopBetweenCompanies()
+{
+    PlainRun run(1, QStringLiteral("1301"), QStringLiteral("9999"));
+    run.form.stopAt = u8("No=3 ");
+    const qsizetype asked = m_server.requestedTargets().size();
+    GetKessanZaimuData();
+    QCOMPARE(codesAsked(m_server, asked), (QStringList{"1301", "1332"}));
+    QCOMPARE(run.form.promptTexts().last(), u8("中止しました 2/6"));
+    QVERIFY(!run.form.promptTexts().contains(kEnd));
+    const QList<QByteArray> lines = hostBytes(run.gyoseki(QStringLiteral("k.yos"))).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith("1301:") && lines[1].startsWith("1332:"));
+    QCOMPARE(run.ui.beeps, 0);
+    QVERIFY(run.shell.sounds.isEmpty());
 }
 
 // The settings name a results folder that is gone while the box names one

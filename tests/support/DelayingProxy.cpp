@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,11 @@ void DelayingProxy::acceptLoop()
             ::close(server);
             continue;
         }
+        // Each piece goes on as soon as its delay is over: the proxy must not
+        // hold small pieces back for acknowledgements of its own.
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         // The second direction to finish closes both sockets: a benchmark
         // of thousands of requests must not run out of descriptors.
         const auto open = std::make_shared<std::atomic<int>>(2);
