@@ -7,6 +7,7 @@
 #include "DelayingProxy.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
+#include "BenchTiming.h"
 #include "TestServer.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -72,18 +63,12 @@ int main(int argc, char *argv[])
     QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("--cacert"), server.caFile()};
     for (const QString &url : urls)
         args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
-    std::vector<double> curls;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(900000) || curl.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed\n");
-            return 1;
-        }
-        curls.push_back(t.nsecsElapsed() / 1e6);
+    const auto curlsOrNone = curlTimes(args, runs);
+    if (!curlsOrNone) {
+        std::fprintf(stderr, "curl failed\n");
+        return 1;
     }
+    const std::vector<double> curls = *curlsOrNone;
     std::printf("%d pages of %lld KB over HTTPS, proxy delay %d ms each way, %d runs\n", kPages,
                 static_cast<long long>(page.size() / 1024), delayMs, runs);
     std::printf("fetches one after another, median: %.0f ms\n", median(ours));

@@ -5,6 +5,7 @@
 #include "FakeForm.h"
 #include "Sites.h"
 #include "TempPrefix.h"
+#include "BenchTiming.h"
 #include "TestServer.h"
 #include "TextRun.h"
 #include "TextRunFixtures.h"
@@ -19,16 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -74,20 +65,14 @@ int main(int argc, char *argv[])
     QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed")};
     for (const QString &target : urls)
         args << QStringLiteral("-o") << QStringLiteral("/dev/null") << server.url(target);
-    std::vector<double> curlTimes;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed\n");
-            return 1;
-        }
-        curlTimes.push_back(t.nsecsElapsed() / 1e6);
+    const auto plainOrNone = curlTimes(args, runs);
+    if (!plainOrNone) {
+        std::fprintf(stderr, "curl failed\n");
+        return 1;
     }
+    const std::vector<double> plainTimes = *plainOrNone;
     const double run = median(runTimes);
-    const double plain = median(curlTimes);
+    const double plain = median(plainTimes);
     std::printf("pages fetched per run: %lld\n", static_cast<long long>(urls.size()));
     std::printf("text data run, median of %d: %.1f ms\n", runs, run);
     std::printf("curl of the same pages, median of %d: %.1f ms\n", runs, plain);

@@ -9,6 +9,7 @@
 #include "Fixtures.h"
 #include "Sites.h"
 #include "TempPrefix.h"
+#include "BenchTiming.h"
 #include "TestServer.h"
 #include "Usa.h"
 #include "platform/Files.h"
@@ -22,16 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -94,26 +85,19 @@ int main(int argc, char *argv[])
         }
     }
 
-    // Compressed as the run asks for it, one connection per page as the run
-    // makes them, so the server and the proxy do the same work.
-    QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("-H"),
-                     QStringLiteral("Connection: close")};
+    // Compressed as the run asks for it, so the server does the same work;
+    // one curl process keeps its connection, as the run does.
+    QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed")};
     for (const QString &target : urls)
         args << QStringLiteral("-o") << QStringLiteral("/dev/null") << base + target;
-    std::vector<double> curlTimes;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed\n");
-            return 1;
-        }
-        curlTimes.push_back(t.nsecsElapsed() / 1e6);
+    const auto plainOrNone = curlTimes(args, runs);
+    if (!plainOrNone) {
+        std::fprintf(stderr, "curl failed\n");
+        return 1;
     }
+    const std::vector<double> plainTimes = *plainOrNone;
     const double run = median(runTimes);
-    const double plain = median(curlTimes);
+    const double plain = median(plainTimes);
     std::printf("symbols: %d, pages fetched per run: %lld of %lld KB, proxy delay %d ms each way\n", kSymbols,
                 static_cast<long long>(urls.size()), static_cast<long long>(page.size() / 1024), delayMs);
     std::printf("US stock run, median of %d: %.1f ms\n", runs, run);
