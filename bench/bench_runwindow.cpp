@@ -6,6 +6,7 @@
 // window's event loop did not turn meanwhile (the longest the window could
 // neither repaint nor take input). Pauses are scaled to 0, so the figures
 // are the fetches' and the window's own (bench/runwindow.sh).
+#include "BenchTiming.h"
 #include "ChartDef.h"
 #include "DelayingProxy.h"
 #include "Fixtures.h"
@@ -14,6 +15,7 @@
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "TextRunFixtures.h"
+#include "UsaBenchSites.h"
 #include "platform/Files.h"
 
 #include <QApplication>
@@ -29,12 +31,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Measure {
     double runMs = 0;
@@ -140,19 +136,8 @@ std::vector<Measure> usaRuns(int runs, int delayMs)
 {
     constexpr int kSymbols = 100;
     qputenv("HARVEX_TODAY", "2025-02-04");
-    // A history page of the size the site sends: the fixture's rows, then
-    // the site's scripts.
-    QByteArray page = fixture(QStringLiteral("usa/aapl-history.html"));
-    const QByteArray script = "<script>window.__data={\"quote\":{\"streams\":[]}};</script>\n";
-    while (page.size() < 300 * 1024)
-        page.insert(page.lastIndexOf("</body>"), script);
     TestServer server;
-    QStringList list;
-    for (int i = 0; i < kSymbols; ++i) {
-        const QString symbol = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
-        list << symbol + QStringLiteral(",Symbol ") + QString::number(i);
-        server.serve(QStringLiteral("/quote/%1/history").arg(symbol), page, "text/html; charset=utf-8");
-    }
+    const QStringList list = serveUsaSymbols(server, kSymbols);
     DelayingProxy proxy(server.port(), delayMs);
     QTemporaryFile sites;
     pointSitesAt(sites, "[sites]\nYahooFinance=" + server.url(QString()).toUtf8() + "\n", server, proxy);

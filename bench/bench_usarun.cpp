@@ -12,6 +12,7 @@
 #include "BenchTiming.h"
 #include "TestServer.h"
 #include "Usa.h"
+#include "UsaBenchSites.h"
 #include "platform/Files.h"
 
 #include <QCoreApplication>
@@ -34,20 +35,8 @@ int main(int argc, char *argv[])
     qputenv("HARVEX_DIALOGS", "stderr");
     qputenv("HARVEX_TODAY", "2025-02-04");
 
-    // A history page of the size the site sends: the fixture's rows, then
-    // the site's scripts.
-    QByteArray page = fixture(QStringLiteral("usa/aapl-history.html"));
-    const QByteArray script = "<script>window.__data={\"quote\":{\"streams\":[]}};</script>\n";
-    while (page.size() < 300 * 1024)
-        page.insert(page.lastIndexOf("</body>"), script);
-
     TestServer server;
-    QStringList list;
-    for (int i = 0; i < kSymbols; ++i) {
-        const QString symbol = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
-        list << symbol + QStringLiteral(",Symbol ") + QString::number(i);
-        server.serve(QStringLiteral("/quote/%1/history").arg(symbol), page, "text/html; charset=utf-8");
-    }
+    const QStringList list = serveUsaSymbols(server, kSymbols);
     DelayingProxy proxy(server.port(), delayMs);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
     QTemporaryFile sites;
@@ -99,7 +88,7 @@ int main(int argc, char *argv[])
     const double run = median(runTimes);
     const double plain = median(plainTimes);
     std::printf("symbols: %d, pages fetched per run: %lld of %lld KB, proxy delay %d ms each way\n", kSymbols,
-                static_cast<long long>(urls.size()), static_cast<long long>(page.size() / 1024), delayMs);
+                static_cast<long long>(urls.size()), static_cast<long long>(kUsaPageBytes / 1024), delayMs);
     std::printf("US stock run, median of %d: %.1f ms\n", runs, run);
     std::printf("curl of the same pages, median of %d: %.1f ms\n", runs, plain);
     std::printf("ratio run / download: %.2f\n", run / plain);

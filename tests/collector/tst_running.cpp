@@ -36,16 +36,6 @@ const QString kClosingQuestion = u8("データ取得の実行中です。中止�
 const QString kGolden = QStringLiteral(HARVEX_FIXTURES "/textrun/normal/");
 const QString kIndexFile = u8("マザーズ指数.csv");
 
-// Every file of a folder, by name.
-QMap<QString, QByteArray> filesIn(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files))
-        files.insert(name, hostBytes(dir.filePath(name)));
-    return files;
-}
-
 // Every text run site on a server of its own, the Kabutan daily prices
 // (rows 1, 5 and 8) sent in pieces with a pause after each, so that one
 // fetch lasts `pieces` times `pauseMs`.

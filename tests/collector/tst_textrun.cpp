@@ -28,16 +28,6 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-// Every file of a folder, by name.
-QMap<QString, QByteArray> filesIn(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files))
-        files.insert(name, hostBytes(dir.filePath(name)));
-    return files;
-}
-
 } // namespace
 
 class TestTextRun : public QObject

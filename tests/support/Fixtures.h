@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QStringList>
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,16 @@ inline QByteArray fileBytes(const QStringList &lines) { return Platform::joinLin
 inline QStringList withHeader(const QString &fname, const QStringList &rows)
 {
     return QStringList{fname, QStringLiteral("F:DSHLE")} + rows;
+}
+
+// Every file of a host folder, by name, with its bytes.
+inline QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files))
+        files.insert(name, hostBytes(dir.filePath(name)));
+    return files;
 }
 
 // "folder/name" of every file in the given folders below `root`, in order.
