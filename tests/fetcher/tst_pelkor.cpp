@@ -31,7 +31,7 @@ QProcessEnvironment pelkorEnvironment(const TempPrefix &prefix)
 
 // Runs Pelkor to its end; `program` and `lead` let a shell start it with a
 // limit of its own.
-Run pelkor(const TempPrefix &prefix, const QStringList &args, const QProcessEnvironment &env,
+Run pelkor(const TempPrefix &, const QStringList &args, const QProcessEnvironment &env,
            const QString &program = QStringLiteral(PELKOR_PATH), const QStringList &lead = {})
 {
     QProcess p;
