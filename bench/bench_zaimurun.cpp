@@ -4,6 +4,7 @@
 // download of the very pages the run asked for through the same proxy.
 // Prints both medians and their ratio, and the run's memory as the
 // companies go by (bench/zaimurun.sh).
+#include "BenchTiming.h"
 #include "ChartDef.h"
 #include "DataIO.h"
 #include "DelayingProxy.h"
@@ -32,12 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A page of the size the site sends: the fixture, then the site's scripts.
 QByteArray sitePage(const QString &name, qsizetype size)
@@ -73,19 +68,12 @@ double curlMedian(const QStringList &urls, int runs)
         config.write("url = \"" + url.toUtf8() + "\"\noutput = \"/dev/null\"\n");
     config.flush();
     const QStringList args{QStringLiteral("-s"), QStringLiteral("--compressed"), QStringLiteral("-K"), config.fileName()};
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), args);
-        if (!curl.waitForFinished(3600000) || curl.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed\n");
-            std::exit(1);
-        }
-        times.push_back(t.nsecsElapsed() / 1e6);
+    const auto times = curlTimes(args, runs);
+    if (!times) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
     }
-    return median(times);
+    return median(*times);
 }
 
 } // namespace
