@@ -1,10 +1,12 @@
 // The platform layer: Windows paths through the Wine prefix, the code page,
-// text decoding, the clock and the site addresses.
+// text decoding, the clock, the site addresses, and the work a run's thread
+// hands to the application's thread.
 #include "ScriptedUi.h"
 #include "Sites.h"
 #include "Fixtures.h"
 #include "TempPrefix.h"
 #include "platform/Ansi.h"
+#include "platform/AppThread.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -13,6 +15,10 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 
 class TestPlatform : public QObject
 {
@@ -37,6 +43,7 @@ private slots:
     void splitLinesAnyEnding();
     void clockFixedDay();
     void sitesFromFileAndDefaults();
+    void workFromAnotherThread();
 };
 
 void TestPlatform::ansiRoundTrip_data()
@@ -255,6 +262,52 @@ void TestPlatform::sitesFromFileAndDefaults()
     QCOMPARE(Sites::base(QStringLiteral("Minkabu")), QStringLiteral("https://minkabu.jp"));
     qunsetenv("HARVEX_SITES");
     Sites::reload();
+}
+
+// A box asked for by another thread is shown on the application's thread
+// while that thread waits for the answer; results and errors of work done
+// there come back to the thread that asked.
+void TestPlatform::workFromAnotherThread()
+{
+    struct ThreadRecordingUi : ScriptedUi {
+        Platform::MsgAnswer messageBox(const QString &text, const QString &title, Platform::MsgIcon icon,
+                                       Platform::MsgButtons buttons) override
+        {
+            thread = QThread::currentThread();
+            return ScriptedUi::messageBox(text, title, icon, buttons);
+        }
+        QThread *thread = nullptr;
+    };
+    ThreadRecordingUi ui;
+    ui.answers << Platform::MsgAnswer::Cancel;
+    Platform::MsgAnswer answer = Platform::MsgAnswer::Ok;
+    QThread *workedOn = nullptr;
+    int value = 0;
+    QString error;
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        answer = Platform::ui().messageBox(QStringLiteral("続けますか？"), QString(), Platform::MsgIcon::Question,
+                                           Platform::MsgButtons::OkCancel);
+        value = Platform::callOnAppThread([&] {
+            workedOn = QThread::currentThread();
+            return 42;
+        });
+        try {
+            Platform::callOnAppThread([]() -> int { throw std::runtime_error("no room"); });
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    asker.join();
+    QVERIFY(finished);
+    QCOMPARE(answer, Platform::MsgAnswer::Cancel);
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("続けますか？")});
+    QCOMPARE(ui.thread, QThread::currentThread());
+    QCOMPARE(workedOn, QThread::currentThread());
+    QCOMPARE(value, 42);
+    QCOMPARE(error, QStringLiteral("no room"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
