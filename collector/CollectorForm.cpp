@@ -42,6 +42,20 @@ void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
 
 void CollectorForm::showProgress(int, int) {}
 
+BusyRun::BusyRun(std::atomic<bool> &flag, const QString &run)
+    : m_flag(flag)
+    , m_run(run)
+{
+    m_flag = true;
+    RunLog::write(m_run + QStringLiteral(" 開始"));
+}
+
+BusyRun::~BusyRun()
+{
+    m_flag = false;
+    RunLog::write(m_run + QStringLiteral(" 終了"));
+}
+
 void CollectorForm::beginRun()
 {
     m_stopRequested = false;

@@ -74,6 +74,22 @@ private:
     std::atomic<bool> m_stopped{false};
 };
 
+// RunF is set while a run lasts, and cleared however the run ends: an error
+// escaping a run must not leave the after-run buttons refusing for good.
+// Each run's start and end go to the run log.
+class BusyRun
+{
+public:
+    BusyRun(std::atomic<bool> &flag, const QString &run);
+    ~BusyRun();
+    BusyRun(const BusyRun &) = delete;
+    BusyRun &operator=(const BusyRun &) = delete;
+
+private:
+    std::atomic<bool> &m_flag;
+    QString m_run;
+};
+
 // Rows of the US symbol table, the header row included.
 inline constexpr int kMeigaraListGridRows = 40;
 

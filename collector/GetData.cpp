@@ -3,11 +3,13 @@
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
+#include "RunLock.h"
 #include "RunLog.h"
 #include "GetIPO.h"
 #include "Sinyo.h"
 #include "Sites.h"
 #include "TavrelIni.h"
+#include "TavrelSettings.h"
 #include "TextGrid.h"
 #include "TextRun.h"
 #include "Usa.h"
@@ -101,15 +103,6 @@ const char *const kRunInputs[] = {
     "UsaStartDate", "meigaraname", "KessanSourceBox", "TeiseiCode1", "TeiseiCode2", "setNECBtn", "Button2",
     "CheckAllBtn", "DelAllCheckBTn", "UseInvestingBtn",
 };
-
-// The folder of a file without its final backslash.
-QString fileDir(const QString &path)
-{
-    QString folder = Platform::folderPart(path);
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
 
 } // namespace
 
@@ -352,8 +345,7 @@ void TGetDataForm::buildKessanTab(QWidget *page)
     KessanSourceBox = new QComboBox(page);
     KessanSourceBox->setObjectName(QStringLiteral("KessanSourceBox"));
     KessanSourceBox->setGeometry(352, 12, 288, 25);
-    KessanSourceBox->addItems({u8("Yahoo確定決算データを取得"), u8("Yahoo予想決算データを取得"),
-                               u8("Yahoo確定、予想データを取得"), u8("楽天決算確定予想データ取得")});
+    KessanSourceBox->addItems(kessanSourceItems());
     label(u8("取得ファイル名"), page, 226, 16, KessanSourceBox);
     connect(KessanSourceBox, &QComboBox::activated, this,
             [this] { guarded([this] { KessanSourceBoxChange(); }); });
@@ -621,109 +613,28 @@ void TGetDataForm::FormCreate(const QStringList &args)
     }
 }
 
-void TGetDataForm::loadUsaList()
-{
-    const QString file = GetDrive(text(QStringLiteral("HomeFolder")), QStringLiteral("Usa.Lst"));
-    if (!Platform::fileExists(file))
-        return;
-    const QStringList header{QStringLiteral(" "), QStringLiteral("   Text銘柄名"), u8("    終  値"), u8("  前差"),
-                             u8("前比(%)")};
-    for (int c = 0; c < header.size(); ++c)
-        AddTextGrid->setCell(c, 0, header[c]);
+void TGetDataForm::loadUsaList() { loadUsaListInto(*this); }
 
-    const auto bytes = Platform::readFile(file);
-    if (!bytes)
-        throw std::runtime_error("Usa.Lst");
-    UsaMeigaraList = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
-    Para.MaxUSAmeigaraNum = static_cast<qint32>(UsaMeigaraList.size());
-
-    const QStringList usaHeader{QStringLiteral(" No."), QStringLiteral("  Symbol"),
-                                u8("  　　　　　　　　銘　柄　名"), u8("  終値"), u8(" 前差"), u8("前比(%)")};
-    for (int c = 0; c < usaHeader.size(); ++c)
-        MeigaraListGrid->setCell(c, 0, usaHeader[c]);
-    for (int n = 1; n <= UsaMeigaraList.size(); ++n) {
-        const QString &line = UsaMeigaraList[n - 1];
-        const qsizetype p = line.indexOf(QLatin1Char(','));
-        if (p <= 0)
-            continue;
-        MeigaraListGrid->setCell(0, n, QLatin1Char(' ') + TostrN(n, 2, 0));
-        MeigaraListGrid->setCell(1, n, line.left(p));
-        MeigaraListGrid->setCell(2, n, line.mid(p + 1));
-    }
-}
-
-QString TGetDataForm::ReadFolderNameFromRegistry()
-{
-    return Platform::readRegistryString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tavrel\\directory"),
-                                        QStringLiteral("root"));
-}
+QString TGetDataForm::ReadFolderNameFromRegistry() { return tavrelHomeFromRegistry(); }
 
 void TGetDataForm::readparameter(const QString &Home)
 {
-    const QString fixed[3] = {QStringLiteral("c:\\tavrel\\tavrel.ini"), QStringLiteral("c:\\tavrel\\binnew\\tavrel.ini"),
-                              QStringLiteral("d:\\tavrel\\binnew\\tavrel.ini")};
-    QString F = Home + QStringLiteral("tavrel.ini");
-    if (!Platform::fileExists(F)) {
-        for (const QString &candidate : fixed) {
-            if (Platform::fileExists(candidate)) {
-                F = candidate;
-                break;
-            }
-        }
-    }
-    const IniFile ini(F);
-
-    setText(QStringLiteral("ToMakeFolder"), AnsiStr<100>(ini.readString(kDirectory, QStringLiteral("chokan"), QString())).toString());
-    Para.SinyoDrive = ini.readString(kDirectory, QStringLiteral("sinyo"), QStringLiteral("c:\\tavrel\\sinyo"));
-    setText(QStringLiteral("SinyoFolder"), Para.SinyoDrive.toString());
-    Para.GyosekiDrive = ini.readString(kDirectory, QStringLiteral("gyoseki"), QString());
-    setText(QStringLiteral("GyosekiFolder"), Para.GyosekiDrive.toString());
-    setText(QStringLiteral("TextFolder"), ini.readString(kDirectory, QStringLiteral("text"), QString()));
-    Para.TextDataDrive = text(QStringLiteral("TextFolder"));
-    setText(QStringLiteral("UsaFolder"), ini.readString(kDirectory, QStringLiteral("usa"), QString()));
-    Para.UsaDrive = text(QStringLiteral("UsaFolder"));
-    setText(QStringLiteral("KessanoutFile"), ini.readString(kDirectory, QStringLiteral("kessanoutfile"), QString()));
-    QString sakkyu = ini.readString(kData, QStringLiteral("sakkyudate"), QStringLiteral("3"));
-    if (Toint(ShortString(sakkyu)) < 3)
-        sakkyu = QStringLiteral("3");
-    setText(QStringLiteral("SakkyuDate"), sakkyu);
-    KessanSourceBox->setCurrentIndex(ini.readInteger(kData, QStringLiteral("kessansourcebox"), 0));
-    setText(QStringLiteral("TeiseiCode1"), ini.readString(kData, QStringLiteral("kessanteiseicode1"), QStringLiteral("1301")));
-    setText(QStringLiteral("TeiseiCode2"), ini.readString(kData, QStringLiteral("kessanteiseicode2"), QStringLiteral("9999")));
-
-    // The fixed locations win over the registry for the home, text and US
-    // folders; the values above stay those of the file first found.
-    const QString drives[3] = {QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("d")};
-    for (int i = 0; i < 3; ++i) {
-        if (!Platform::fileExists(fixed[i]))
-            continue;
-        F = fixed[i];
-        setText(QStringLiteral("TextFolder"), drives[i] + QStringLiteral(":\\tavrel\\textdata"));
-        setText(QStringLiteral("UsaFolder"), drives[i] + QStringLiteral(":\\tavrel\\usa"));
-        Para.TextDataDrive = text(QStringLiteral("TextFolder"));
-        Para.UsaDrive = text(QStringLiteral("UsaFolder"));
-        break;
-    }
-
-    if (!Platform::fileExists(F)) {
+    const TavrelSettings settings = readTavrelSettings(*this, Home);
+    KessanSourceBox->setCurrentIndex(settings.kessanSourceIndex);
+    if (!settings.found) {
         const QString proposal = QStringLiteral("c:\\tavrel");
         const auto answer = Platform::ui().inputBox(u8("TavrelのHomeFolder入力"), QString(), proposal);
         setText(QStringLiteral("HomeFolder"), answer.value_or(proposal));
         return;
     }
-    Para.AddTextMeigaraNo = ini.readString(kData, QStringLiteral("addtext"), QStringLiteral("0000000000000"));
-    setText(QStringLiteral("HomeFolder"), fileDir(F));
-
-    int page = ini.readInteger(kData, QStringLiteral("pageindex"), 0);
-    if (page < 0 || page > 3)
-        page = 0;
+    int page = settings.pageIndex;
     // A page whose tab the layout hides is not restored: the user could not
     // get back to it by its tab.
     if (!PageControl1->isTabVisible(page))
         page = 0;
     PageControl1->setCurrentIndex(page);
 
-    UseInvestingF = ini.readBool(kData, QStringLiteral("useinvestingf"), false);
+    UseInvestingF = settings.useInvesting;
     auto *investing = findChild<QPushButton *>(QStringLiteral("UseInvestingBtn"));
     investing->setText(UseInvestingF ? u8("Investing使用") : u8("Investing不使用"));
     setFlagCaption(investing, UseInvestingF);
@@ -760,28 +671,9 @@ void TGetDataForm::writeParameter()
     }
 }
 
-QString TGetDataForm::getLastLine(const QString &Fname)
-{
-    const auto bytes = Platform::readFile(Fname);
-    if (!bytes)
-        return QString();
-    const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
-    return lines.isEmpty() ? QString() : lines.last();
-}
+QString TGetDataForm::getLastLine(const QString &Fname) { return lastLineOf(Fname); }
 
-void TGetDataForm::SetStartDate()
-{
-    const QString usa = Para.UsaDrive.toString();
-    const QString dji = usa + QStringLiteral("\\^DJI.csv");
-    if (usa.isEmpty() || !Platform::fileExists(dji))
-        return;
-    QString D = getLastLine(dji).left(6);
-    if (!D.isEmpty())
-        setText(QStringLiteral("UsaStartDate"), QStringLiteral("20") + D);
-    D = getLastLine(Para.TextDataDrive.toString() + u8("\\マザーズ指数.csv")).left(6);
-    if (!D.isEmpty())
-        setText(QStringLiteral("TextStartDate"), QStringLiteral("20") + D);
-}
+void TGetDataForm::SetStartDate() { showStartDates(*this); }
 
 void TGetDataForm::SetTextMeigaraMenu()
 {
@@ -850,35 +742,6 @@ void TGetDataForm::ShutDown() { Platform::shell().shutDown(); }
 
 // ---------------------------------------------------------------- runs
 
-namespace {
-
-// RunF is set while a run lasts, and cleared however the run ends: an error
-// escaping a run must not leave the after-run buttons refusing for good.
-// Each run's start and end go to the run log.
-class BusyRun
-{
-public:
-    BusyRun(std::atomic<bool> &flag, const QString &run)
-        : m_flag(flag)
-        , m_run(run)
-    {
-        m_flag = true;
-        RunLog::write(m_run + QStringLiteral(" 開始"));
-    }
-    ~BusyRun()
-    {
-        m_flag = false;
-        RunLog::write(m_run + QStringLiteral(" 終了"));
-    }
-    BusyRun(const BusyRun &) = delete;
-    BusyRun &operator=(const BusyRun &) = delete;
-
-private:
-    std::atomic<bool> &m_flag;
-    QString m_run;
-};
-
-} // namespace
 
 void TGetDataForm::guarded(const std::function<void()> &command)
 {
@@ -899,6 +762,18 @@ void TGetDataForm::startRun(RunKind kind, const std::function<void()> &work)
 {
     if (m_running)
         return;
+    // A run started elsewhere on the same home (a scheduled one) writes the
+    // same files: this one waits for another press. Without a home folder
+    // there is nothing to hold the lock in.
+    const QString home = text(QStringLiteral("HomeFolder"));
+    if (!home.isEmpty() && Platform::folderExists(home)) {
+        auto lock = std::make_unique<RunLock>(home);
+        if (!lock->held()) {
+            Platform::showMessage(lock->refusal());
+            return;
+        }
+        m_runLock = std::move(lock);
+    }
     if (!m_worker) {
         // One worker for the window's life: the fetches of one thread share
         // their connections, also from one run to the next.
@@ -932,6 +807,7 @@ void TGetDataForm::startRun(RunKind kind, const std::function<void()> &work)
 void TGetDataForm::runEnded()
 {
     m_running = false;
+    m_runLock.reset();
     RunF = false;
     RunProgress->hide();
     StopBtn->setEnabled(false);

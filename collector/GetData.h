@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QThread;
+class RunLock;
 class StringGrid;
 class TextInstrumentGrid;
 
@@ -156,6 +157,7 @@ private:
     QPushButton *StopBtn = nullptr;
     bool m_created = false;
 
+    std::unique_ptr<RunLock> m_runLock; // held while a run of this window lasts
     std::unique_ptr<QThread> m_worker;
     std::unique_ptr<QObject> m_runner; // lives on the worker; runs are queued to it
     bool m_running = false;

@@ -21,17 +21,9 @@ namespace {
 const QString kCodeError = QStringLiteral("指定銘柄コードが不正です。");
 const QString kErrorFile = QStringLiteral("c:\\tavrel\\gaiyoerror.txt");
 
-// The items of the source box, in order; the index of the one shown chooses
-// what the run does (-1: none).
-int sourceIndex(const QString &item)
-{
-    static const char *const items[] = {"Yahoo確定決算データを取得", "Yahoo予想決算データを取得",
-                                        "Yahoo確定、予想データを取得", "楽天決算確定予想データ取得"};
-    for (int i = 0; i < 4; ++i)
-        if (item == QString::fromUtf8(items[i]))
-            return i;
-    return -1;
-}
+// The index of the source box's item `item` chooses what the run does
+// (-1: none).
+int sourceIndex(const QString &item) { return static_cast<int>(kessanSourceItems().indexOf(item)); }
 
 QString num(int n) { return Tostr(static_cast<float>(n)).toString(); }
 
@@ -100,6 +92,12 @@ private:
 };
 
 } // namespace
+
+QStringList kessanSourceItems()
+{
+    return {QString::fromUtf8("Yahoo確定決算データを取得"), QString::fromUtf8("Yahoo予想決算データを取得"),
+            QString::fromUtf8("Yahoo確定、予想データを取得"), QString::fromUtf8("楽天決算確定予想データ取得")};
+}
 
 bool CheckKessanMeigara(qint32 No)
 {

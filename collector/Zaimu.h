@@ -4,7 +4,12 @@
 // confirmed data, "*.yos" for forecasts).
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
+
+// The items of the results source box, in order: the index of the one
+// chosen is what the settings file keeps.
+QStringList kessanSourceItems();
 
 // True when entry `No` of the stock list is a company whose results are
 // collected: a listed, not deleted entry outside the fund industries whose

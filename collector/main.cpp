@@ -1,5 +1,7 @@
-// Harvex, the data collector: one window, from start to end.
+// Harvex, the data collector: one window, from start to end, or one run
+// without a window when an option asks for it.
 #include "GetData.h"
+#include "Headless.h"
 
 #include "platform/DesktopShell.h"
 #include "platform/DesktopUi.h"
@@ -11,6 +13,20 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // A run for the scheduler needs no display: a core application loads no
+    // GUI plug-in at all.
+    if (wantsHeadless(args)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Harvex"));
+        try {
+            return runHeadless(QCoreApplication::arguments().mid(1));
+        } catch (...) {
+            return ExitFailed;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
     Platform::DesktopUi ui;

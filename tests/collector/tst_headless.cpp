@@ -1,0 +1,321 @@
+// Harvex started by a scheduler: real child processes with no display at
+// all, against the local server. The text data files must be the very ones
+// the window's button writes on the same pages (the reviewed copies under
+// tests/fixtures/textrun/normal/), and the exit code must say how it went.
+#include "Fixtures.h"
+#include "GetData.h"
+#include "RecordingShell.h"
+#include "RunLock.h"
+#include "ScriptedUi.h"
+#include "Sites.h"
+#include "TempPrefix.h"
+#include "TestServer.h"
+#include "TextRunFixtures.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QString kGolden = QStringLiteral(HARVEX_FIXTURES "/textrun/normal");
+
+} // namespace
+
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void commandLine_data();
+    void commandLine();
+    void textRunWritesWhatTheButtonWrites();
+    void cannotStart_data();
+    void cannotStart();
+    void secondRunRefusedWhileLockHeld();
+    void windowRefusedWhileLockHeld();
+    void lockOfAKilledRunIsTakenOver();
+    void terminateStopsAfterCurrentItem_data();
+    void terminateStopsAfterCurrentItem();
+
+private:
+    // The environment of a scheduled run: the prefix, the local sites, a
+    // fixed day, and no display of any kind.
+    QProcessEnvironment environment(const TempPrefix &prefix, const QString &pauseScale = QStringLiteral("0")) const;
+    Run harvex(const QStringList &args, const QProcessEnvironment &env) const;
+    // Every file of the text folder equals the reviewed copy of the same
+    // name or what it held before the run (`before`); the names, or what
+    // is wrong.
+    static QStringList checkWholeFiles(const TempPrefix &prefix, const QMap<QString, QByteArray> &before = {});
+
+    TestServer m_server;
+    QTemporaryFile m_sites;
+};
+
+void TestHeadless::initTestCase()
+{
+    QVERIFY(m_server.isRunning());
+    QVERIFY(m_sites.open());
+    m_sites.write(textRunSitesFile(m_server));
+    m_sites.flush();
+    // A Thursday, as for the window's run on the same pages.
+    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
+    qputenv("HARVEX_TODAY", "2025-01-16");
+    Sites::reload();
+    serveTextRunSites(m_server);
+}
+
+void TestHeadless::cleanupTestCase()
+{
+    qunsetenv("HARVEX_SITES");
+    qunsetenv("HARVEX_TODAY");
+    Sites::reload();
+}
+
+QProcessEnvironment TestHeadless::environment(const TempPrefix &prefix, const QString &pauseScale) const
+{
+    QProcessEnvironment env = prefix.environment();
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HARVEX_DIALOGS"})
+        env.remove(QString::fromLatin1(display));
+    env.insert(QStringLiteral("HARVEX_SITES"), m_sites.fileName());
+    env.insert(QStringLiteral("HARVEX_TODAY"), QStringLiteral("2025-01-16"));
+    env.insert(QStringLiteral("HARVEX_PAUSE_SCALE"), pauseScale);
+    return env;
+}
+
+Run TestHeadless::harvex(const QStringList &args, const QProcessEnvironment &env) const
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HARVEX_PATH), args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList TestHeadless::checkWholeFiles(const TempPrefix &prefix, const QMap<QString, QByteArray> &before)
+{
+    const QMap<QString, QByteArray> golden = filesIn(kGolden);
+    const QMap<QString, QByteArray> written = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (before.contains(it.key()) && before.value(it.key()) == it.value())
+            continue;
+        if (!golden.contains(it.key()))
+            return {QStringLiteral("unexpected file ") + it.key()};
+        if (golden.value(it.key()) != it.value())
+            return {QStringLiteral("differs: ") + it.key()};
+    }
+    return written.keys();
+}
+
+void TestHeadless::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // in standard output or error
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--run <kind>";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "bogus";
+    QTest::newRow("unknown run") << QStringList{"--run", "weather"} << 2 << "weather";
+    QTest::newRow("run without its kind") << QStringList{"--run"} << 2 << "run";
+    QTest::newRow("window mode argument with a run") << QStringList{"--run", "text", "usa"} << 2 << "usa";
+}
+
+void TestHeadless::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    const Run r = harvex(args, environment(prefix));
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+    // Nothing was collected.
+    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
+}
+
+void TestHeadless::textRunWritesWhatTheButtonWrites()
+{
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    QStringList expected = filesIn(kGolden).keys();
+    expected.removeOne(QStringLiteral("grid.txt"));
+    QCOMPARE(checkWholeFiles(prefix), expected);
+
+    // The prompt line, one line per message with its time.
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S"));
+    for (const QString &line : lines)
+        QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+    QVERIFY2(lines.last().endsWith(u8("テキストデータ取得 終り")), qPrintable(lines.last()));
+    // The items as "i/n" lines, without terminal control codes.
+    const QStringList errLines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(errLines.contains(QStringLiteral("1/10")) && errLines.contains(QStringLiteral("10/10")), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QLatin1Char('\x1b')));
+    // The lock is gone with the run.
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+}
+
+void TestHeadless::cannotStart_data()
+{
+    QTest::addColumn<QString>("removed"); // from the home the fixtures make
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("no settings file") << "tavrel/tavrel.ini" << "text" << "tavrel.ini";
+    QTest::newRow("no text folder") << "tavrel/textdata" << "text" << u8("テキストフォルダーがありません");
+    QTest::newRow("no US symbol list") << "" << "usa" << "Usa.Lst";
+    QTest::newRow("no stock list") << "tavrel/Kabu.lst" << "results" << "Kabu.lst";
+}
+
+void TestHeadless::cannotStart()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, run);
+    QFETCH(QString, said);
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    if (!removed.isEmpty()) {
+        const QString path = prefix.onC(removed);
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+    const int hits = m_server.hits(QStringLiteral("/stock/kabuka"));
+    const Run r = harvex({QStringLiteral("--run"), run}, environment(prefix));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    // It asked nothing it could not answer, and fetched nothing.
+    QVERIFY2(!r.err.contains(u8("HomeFolder入力")), qPrintable(r.err));
+    QCOMPARE(m_server.hits(QStringLiteral("/stock/kabuka")), hits);
+}
+
+void TestHeadless::secondRunRefusedWhileLockHeld()
+{
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    // Held as a run of another Harvex holds it.
+    QLockFile held(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName()));
+    QVERIFY(held.tryLock(0));
+
+    const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(u8("別のデータ取得が実行中です")), qPrintable(r.err));
+    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
+
+    held.unlock();
+    QCOMPARE(harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix)).exitCode, 0);
+}
+
+void TestHeadless::windowRefusedWhileLockHeld()
+{
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    makeTextRunHome(prefix);
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    QLockFile held(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName()));
+    QVERIFY(held.tryLock(0));
+
+    TGetDataForm form({});
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY2(ui.texts().first().contains(u8("別のデータ取得が実行中です")), qPrintable(ui.texts().first()));
+    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
+
+    // Once the other run has ended, the button runs again.
+    held.unlock();
+    ui.clear();
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
+    QVERIFY(form.waitForRun());
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+}
+
+void TestHeadless::lockOfAKilledRunIsTakenOver()
+{
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    // A run killed mid-way: its lock file stays behind.
+    QProcess killed;
+    killed.setProcessEnvironment(environment(prefix, QStringLiteral("5")));
+    killed.start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+    QVERIFY(killed.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())), 30000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QVERIFY(QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+
+    const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList expected = filesIn(kGolden).keys();
+    expected.removeOne(QStringLiteral("grid.txt"));
+    QCOMPARE(checkWholeFiles(prefix), expected);
+}
+
+void TestHeadless::terminateStopsAfterCurrentItem_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestHeadless::terminateStopsAfterCurrentItem()
+{
+    QFETCH(int, signal);
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    QProcess p;
+    // Real pauses, stretched, so that the run is still at its first item.
+    p.setProcessEnvironment(environment(prefix, QStringLiteral("5")));
+    p.start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("1/10\n"), 30000);
+    QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.contains(u8("中止しました 1/10")), qPrintable(out));
+    QVERIFY(!out.contains(u8("テキストデータ取得 終り")));
+    // Whatever was written is whole: each file equals its reviewed copy.
+    const QStringList written = checkWholeFiles(prefix, before);
+    QVERIFY2(!written.isEmpty() && !written.first().startsWith(QStringLiteral("differs"))
+                 && !written.first().startsWith(QStringLiteral("unexpected")),
+             qPrintable(written.join(QLatin1Char('|'))));
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+}
+
+QTEST_MAIN(TestHeadless)
+#include "tst_headless.moc"
