@@ -56,8 +56,16 @@ BusyRun::~BusyRun()
     RunLog::write(m_run + QStringLiteral(" 終了"));
 }
 
+void ShowFailure(const QString &msg)
+{
+    if (GetDataForm)
+        GetDataForm->noteFailure(msg);
+    ShowPrompt(msg, 1000, clRed);
+}
+
 void CollectorForm::beginRun()
 {
+    m_failures.clear();
     m_stopRequested = false;
     m_stopped = false;
 }

@@ -67,8 +67,14 @@ public:
     // Whether the run in progress (or the last one) ended at the user's
     // request.
     bool runStopped() const { return m_stopped; }
+    // An item of the run in progress failed; `msg` names it. The run reads
+    // and writes on one thread; the failures are read once it has ended.
+    void noteFailure(const QString &msg) { m_failures << msg; }
+    // What failed in the run in progress (or the last one), in order.
+    const QStringList &failures() const { return m_failures; }
 
 private:
+    QStringList m_failures;
     QString m_caption;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_stopped{false};
@@ -99,6 +105,9 @@ extern CollectorForm *GetDataForm;
 // The prompt line of the window, when there is one (a collector may run
 // without it).
 void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor);
+// An item of a run failed: `msg` (naming it) goes to the prompt line as the
+// run's errors go there, and the run's failures keep it.
+void ShowFailure(const QString &msg);
 // Between the items of a run, before item `current` (from 1) of `total`:
 // shows where the run stands and tells whether it goes on. When the user
 // has asked to stop, the run ends here instead, `current` - 1 items done:

@@ -225,8 +225,9 @@ int runHeadless(const QStringList &args)
     parser.setApplicationDescription(
         u8("Harvex: collects Tavrel's data. Without options it opens its window "
            "(first argument \"newtest\", \"usa\" or \"text\" as before); with --run it collects "
-           "without a window, using Tavrel's settings file, and exits with 0 when the run "
-           "went through, 1 when it ended early (stopped or an error), 2 when it could not start."));
+           "without a window, using Tavrel's settings file, and exits with 0 when every item "
+           "was done, 1 when some failed or the run ended early (stopped or an error), 2 when "
+           "it could not start."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("Shows these options."));
     const QCommandLineOption run(QStringLiteral("run"),
                                  u8("Collects without a window: one of %1.").arg(runNames().join(QStringLiteral(", "))),
@@ -284,5 +285,14 @@ int runHeadless(const QStringList &args)
         writeLine(stderr, QString::fromLocal8Bit(e.what()));
         return ExitFailed;
     }
-    return RunStopped() ? ExitFailed : ExitDone;
+    if (RunStopped())
+        return ExitFailed;
+    if (!form.failures().isEmpty()) {
+        // The scheduler's log ends with what failed.
+        writeLine(stdout, u8("失敗 %1件:").arg(form.failures().size()));
+        for (const QString &f : form.failures())
+            writeLine(stdout, f);
+        return ExitFailed;
+    }
+    return ExitDone;
 }

@@ -42,7 +42,7 @@ private:
 // What a run without a window ends with, as the scheduler reads it.
 enum HeadlessExit {
     ExitDone = 0,      // the run went through to its end
-    ExitFailed = 1,    // the run ended early: stopped, or an error ended it
+    ExitFailed = 1,    // some items failed, or the run ended early (stopped, an error)
     ExitNotStarted = 2 // wrong command line, or what the run needs is missing
 };
 

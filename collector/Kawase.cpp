@@ -167,7 +167,7 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
 {
     PageWalk page(investingPage(inFname, Adrs));
     if (page.page().isEmpty()) {
-        ShowPrompt(toFname + QStringLiteral("のデータなし。"), 1000, clRed);
+        ShowFailure(toFname + QStringLiteral("のデータなし。"));
         return;
     }
     // The change column's heading closes the table's head; the rows follow.

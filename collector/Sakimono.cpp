@@ -35,7 +35,7 @@ const QString kInvestingLineFile = QStringLiteral("c:\\tavrel\\line.txt");
 const QString kNikkeiFile = QStringLiteral("日経先物.csv");
 const QString kTopixFile = QStringLiteral("東証先物.csv");
 
-void fail(const QString &msg) { ShowPrompt(msg, 1000, clRed); }
+void fail(const QString &msg) { ShowFailure(msg); }
 
 void showRow(const QString &name, const QString &date)
 {

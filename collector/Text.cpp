@@ -138,7 +138,7 @@ QString dataStrValue(QStringView raw)
 void reportRefused(const QString &msg)
 {
     if (GetDataForm)
-        ::ShowPrompt(msg, 1000, clRed);
+        ::ShowFailure(msg);
 }
 
 } // namespace

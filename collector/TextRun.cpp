@@ -53,14 +53,14 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
     PageWalk page(SavedOrFetchedPage(inFname, Adrs));
     if (page.page().isEmpty()) {
         beep();
-        ShowPrompt(outFname + QStringLiteral("のデータなし。"), 1000, clRed);
+        ShowFailure(outFname + QStringLiteral("のデータなし。"));
         Platform::Clock::block(1000);
         return;
     }
     if (!page.startAt(kVolumeHeader)) {
         RunLog::keepPage(QStringLiteral("kabutan-") + outFname, page.page(), kVolumeHeader);
         beep();
-        ShowPrompt(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"), 1000, clRed);
+        ShowFailure(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"));
         Platform::Clock::block(1000);
         return;
     }

@@ -15,7 +15,7 @@ const QString kTextFolder = QStringLiteral("TextFolder");
 
 QString textFolder() { return FormText(kTextFolder); }
 
-void fail(const QString &msg) { ShowPrompt(msg, 1000, clRed); }
+void fail(const QString &msg) { ShowFailure(msg); }
 
 // "2025/01/15..." to "250115"; shorter or other dates give fewer characters.
 QString yymmdd(const QString &slashedDate)

@@ -196,7 +196,7 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
         showCloses(Fno + 1, newest, before);
         return true;
     } catch (const std::exception &) {
-        ShowPrompt(QStringLiteral("Load Error： ") + Fname, 1000, clRed);
+        ShowFailure(QStringLiteral("Load Error： ") + Fname);
         return false;
     }
 }

@@ -246,7 +246,7 @@ void GetKessanZaimuData()
                         lines = {Code};
                         target = &errors;
                     }
-                    ShowPrompt(ErrMsg, 1000, clRed);
+                    ShowFailure(ErrMsg);
                 }
                 break;
             }

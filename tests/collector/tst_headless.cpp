@@ -46,6 +46,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void textRunWritesWhatTheButtonWrites();
+    void failedItemsAreNamedLast();
     void cannotStart_data();
     void cannotStart();
     void secondRunRefusedWhileLockHeld();
@@ -183,6 +184,31 @@ void TestHeadless::textRunWritesWhatTheButtonWrites()
     QVERIFY(!r.err.contains(QLatin1Char('\x1b')));
     // The lock is gone with the run.
     QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+}
+
+void TestHeadless::failedItemsAreNamedLast()
+{
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    // One site's pages are not where the sites file says: its row fails,
+    // the others are collected.
+    QTemporaryFile sites;
+    QVERIFY(sites.open());
+    QByteArray text = textRunSitesFile(m_server);
+    const QByteArray moved = "NikkeiIndexes=" + m_server.url(QString()).toUtf8() + "\n";
+    QVERIFY(text.contains(moved));
+    text.replace(moved, "NikkeiIndexes=" + m_server.url(QStringLiteral("/moved")).toUtf8() + "\n");
+    sites.write(text);
+    sites.flush();
+    QProcessEnvironment env = environment(prefix);
+    env.insert(QStringLiteral("HARVEX_SITES"), sites.fileName());
+
+    const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, env);
+    QVERIFY2(r.exitCode == 1, qPrintable(r.out.right(600)));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString last = lines.mid(lines.size() - 3).join(QLatin1Char('|'));
+    QVERIFY2(lines.size() >= 3 && lines.at(lines.size() - 2) == u8("失敗 1件:"), qPrintable(last));
+    QVERIFY2(lines.last().contains(u8("日経ボラ")), qPrintable(last));
 }
 
 void TestHeadless::cannotStart_data()
