@@ -37,14 +37,12 @@ public:
     BuildGuard &operator=(const BuildGuard &) = delete;
 };
 
+// The tab's label shows each step, and each row as it is read.
 void showInLabel(const QString &label, const QString &text)
 {
     if (GetDataForm)
         GetDataForm->setText(label, text);
 }
-
-// The label shows each row as it is read.
-void showRow(const QString &label, const QString &text) { showInLabel(label, text); }
 
 // The text between two markers, as the row cuts take it: empty when the
 // start marker is missing, the cursor then staying where it was.
@@ -160,7 +158,7 @@ void MakeIPOList(const QString &outFname)
         cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
         cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
         const QString market = DelSP(cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page));
-        showRow(kIpoPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
+        showInLabel(kIpoPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
         lines << code + QLatin1Char(',') + date + QLatin1Char(',') + QString::number(marketNumber(market))
                 + QStringLiteral(",100,") + name;
     }
@@ -195,7 +193,7 @@ void MakeETFList(const QString &outFname)
             name.remove(from, tagEnd - from + 1);
         }
         name = DelSP(name);
-        showRow(kEtfPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
+        showInLabel(kEtfPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
         if (code.isEmpty() || date.isEmpty())
             continue;
         lines << code + QLatin1Char(',') + date + QStringLiteral(",0,1,") + name;

@@ -67,14 +67,15 @@ bool writeOutput(const QString &fname, const QString &page)
     return file.write(QByteArrayLiteral("\r\n")) && file.commit();
 }
 
+
+} // namespace
+
 QString whatFailed(const std::exception &e)
 {
     if (dynamic_cast<const std::bad_alloc *>(&e))
         return QStringLiteral("メモリが足りません");
     return QString::fromLocal8Bit(e.what());
 }
-
-} // namespace
 
 Arguments parseArguments(const QStringList &args)
 {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 namespace Pelkor {
 
 struct Arguments {
@@ -17,6 +19,10 @@ struct Arguments {
 
 // The arguments by position (without the program's name).
 Arguments parseArguments(const QStringList &args);
+
+// What went wrong, in words for the user (running out of memory in plain
+// Japanese).
+QString whatFailed(const std::exception &e);
 
 // The whole run; stops after the first error box.
 void run(const Arguments &a);

@@ -9,7 +9,6 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 
 int main(int argc, char *argv[])
 {
@@ -30,9 +29,7 @@ int main(int argc, char *argv[])
     try {
         Pelkor::run(Pelkor::parseArguments(QCoreApplication::arguments().mid(1)));
     } catch (const std::exception &e) {
-        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
-        Platform::showMessage(QStringLiteral("Error : Pelkor.exe\r\n")
-                              + (outOfMemory ? QStringLiteral("メモリが足りません") : QString::fromLocal8Bit(e.what())));
+        Platform::showMessage(QStringLiteral("Error : Pelkor.exe\r\n") + Pelkor::whatFailed(e));
     } catch (...) {
         Platform::showMessage(QStringLiteral("Error : Pelkor.exe"));
     }

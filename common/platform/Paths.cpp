@@ -171,7 +171,7 @@ QString stateFolder()
     return qEnvironmentVariable("LOCALAPPDATA") + QLatin1String("/Harvex");
 #else
     const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_STATE_HOME is to be ignored, as the desktop does.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg + QLatin1String("/harvex");
     return QDir::homePath() + QLatin1String("/.local/state/harvex");
