@@ -6,6 +6,7 @@
 #include "platform/Ui.h"
 #include "platform/Clock.h"
 #include "RunLog.h"
+#include "platform/Tls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -369,20 +370,20 @@ Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatu
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a.t.limit));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray extraCa = qgetenv("HARVEX_CA_BUNDLE");
-    if (!extraCa.isEmpty()) {
-        // CAINFO takes the extra certificates; the system's folder of
-        // certificates stays in use beside it.
-        curl_easy_setopt(h, CURLOPT_CAINFO, extraCa.constData());
-        if (QFileInfo(QStringLiteral("/etc/ssl/certs")).isDir())
-            curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
-    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &a.t);
 
-    a.rc = curl_easy_perform(h);
+    // A certificate is refused before any of the body arrives, so trying
+    // the next trust setting starts the transfer afresh.
+    const int stages = Platform::trustStages();
+    for (int stage = 0; stage < stages; ++stage) {
+        Platform::applyTrust(h, stage);
+        a.rc = curl_easy_perform(h);
+        if (a.rc != CURLE_PEER_FAILED_VERIFICATION)
+            break;
+    }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
     if (a.rc == CURLE_UNSUPPORTED_PROTOCOL) {
         // The address we were sent to; the one asked for was a web address.

@@ -1,78 +1,10 @@
 #include "platform/Ansi.h"
 
+#include "platform/AnsiCodec.h"
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace Platform {
-namespace {
-
-// Opening a converter costs more than converting a list line, so each
-// thread keeps one per direction for its lifetime.
-struct Converter {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    Converter(const char *to, const char *from) : cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-    }
-};
-
-iconv_t converter(const char *to)
-{
-    thread_local Converter toAnsi("CP932", "UTF-16LE");
-    thread_local Converter fromAnsi("UTF-16LE", "CP932");
-    return std::strcmp(to, "CP932") == 0 ? toAnsi.cd : fromAnsi.cd;
-}
-
-// Runs iconv over the whole input, into `to` ("CP932" or "UTF-16LE"); where a sequence cannot be converted, "?"
-// is emitted and the input advances by one unit of `unit` bytes.
-QByteArray convert(const char *to, const QByteArray &in, int unit,
-                   const QByteArray &replacement)
-{
-    QByteArray out;
-    if (in.isEmpty())
-        return out;
-    iconv_t cd = converter(to);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.reserve(in.size() * 2 + 8);
-    char *src = const_cast<char *>(in.constData());
-    size_t srcLeft = static_cast<size_t>(in.size());
-    char buf[4096];
-    while (srcLeft > 0) {
-        char *dst = buf;
-        size_t dstLeft = sizeof buf;
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, static_cast<int>(dst - buf));
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ, or EINVAL for a sequence cut short at the end: replace it.
-        out.append(replacement);
-        size_t skip = std::min<size_t>(static_cast<size_t>(unit), srcLeft);
-        // A UTF-16 surrogate pair that has no mapping counts as one character.
-        if (unit == 2 && srcLeft >= 4) {
-            ushort u = static_cast<uchar>(src[0]) | (static_cast<uchar>(src[1]) << 8);
-            if (u >= 0xD800 && u < 0xDC00)
-                skip = 4;
-        }
-        src += skip;
-        srcLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char *dst = buf;
-    size_t dstLeft = sizeof buf;
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    out.append(buf, static_cast<int>(dst - buf));
-    return out;
-}
-
-} // namespace
 
 // Text is mostly ASCII (data rows, markers, paths) with a few Japanese
 // words: ASCII runs are copied as they are and only the rest goes through
@@ -93,7 +25,7 @@ QByteArray toAnsi(const QString &text)
         qsizetype j = i;
         while (j < n && d[j] >= 0x80)
             ++j;
-        const QByteArray run = convert("CP932", QByteArray(reinterpret_cast<const char *>(d + i), (j - i) * 2), 2, "?");
+        const QByteArray run = AnsiCodec::encode(d + i, j - i);
         out.resize(len);
         out += run;
         out.resize(len + run.size() + (n - j));
@@ -173,11 +105,9 @@ QString fromAnsi(const QByteArray &bytes)
         while (j < n && d[j] >= 0x80) {
             j += isLeadByte(d[j]) && j + 1 < n ? 2 : 1;
         }
-        const QByteArray u = convert("UTF-16LE", bytes.mid(i, j - i), 1, QByteArray("?\0", 2));
         // One byte never gives more than one UTF-16 unit, so the text
         // already has room for the run.
-        std::memcpy(o + len, u.constData(), static_cast<size_t>(u.size()));
-        len += u.size() / 2;
+        len += AnsiCodec::decode(bytes.constData() + i, j - i, o + len);
         i = j;
     }
     out.resize(len);

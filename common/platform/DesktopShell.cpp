@@ -1,5 +1,6 @@
 #include "platform/DesktopShell.h"
 
+#include "platform/Processes.h"
 #include "platform/Ui.h"
 
 #include <QAudioOutput>
@@ -65,16 +66,11 @@ void DesktopShell::playSound(const QString &hostPath)
 void DesktopShell::shutDown()
 {
 #ifdef Q_OS_WIN
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-        TOKEN_PRIVILEGES tp{};
-        LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &tp.Privileges[0].Luid);
-        tp.PrivilegeCount = 1;
-        tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
-        CloseHandle(token);
-    }
-    ExitWindowsEx(EWX_SHUTDOWN, 0);
+    // Switching off needs the shutdown privilege held and enabled; the
+    // request is logged by Windows as a planned shutdown, not a crash.
+    enablePrivilege(QStringLiteral("SeShutdownPrivilege"), true);
+    ExitWindowsEx(EWX_POWEROFF, SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER
+                                    | SHTDN_REASON_FLAG_PLANNED);
 #else
     const QString custom = qEnvironmentVariable("HARVEX_SHUTDOWN_COMMAND");
     if (!custom.isEmpty())

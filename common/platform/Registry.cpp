@@ -1,7 +1,12 @@
 #include "platform/Registry.h"
 
 #ifdef Q_OS_WIN
-#include <QSettings>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <vector>
 #else
 #include "platform/Paths.h"
 
@@ -13,12 +18,61 @@ namespace Platform {
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+HKEY rootKey(const QString &name)
+{
+    static const struct {
+        const char *longName;
+        const char *shortName;
+        HKEY key;
+    } roots[] = {
+        {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
+        {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE},
+        {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
+        {"HKEY_USERS", "HKU", HKEY_USERS},
+    };
+    for (const auto &r : roots) {
+        if (name.compare(QLatin1String(r.longName), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(r.shortName), Qt::CaseInsensitive) == 0)
+            return r.key;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString readRegistryString(const QString &key, const QString &valueName)
 {
-    const QSettings reg(key, QSettings::NativeFormat);
-    // QSettings names a key's default value "Default".
-    const QVariant v = reg.value(valueName.isEmpty() ? QStringLiteral("Default") : valueName);
-    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+    const qsizetype sep = key.indexOf(QLatin1Char('\\'));
+    const HKEY root = rootKey(key.left(sep));
+    if (!root)
+        return QString();
+    const std::wstring subKey = sep < 0 ? std::wstring() : key.mid(sep + 1).toStdWString();
+    const std::wstring value = valueName.toStdWString();
+    const wchar_t *valueArg = valueName.isEmpty() ? nullptr : value.c_str();
+    // Only strings count; an expandable one is read as it is stored.
+    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    // The value may change between asking its size and reading it: ask
+    // again, a few times, while it grows.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD size = 0;
+        if (RegGetValueW(root, subKey.c_str(), valueArg, flags, nullptr, nullptr, &size) != ERROR_SUCCESS)
+            return QString();
+        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1);
+        size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        const LSTATUS rc = RegGetValueW(root, subKey.c_str(), valueArg, flags, nullptr, buffer.data(), &size);
+        if (rc == ERROR_MORE_DATA)
+            continue;
+        if (rc != ERROR_SUCCESS)
+            return QString();
+        // The size counts the terminating zero that RegGetValueW guarantees.
+        qsizetype units = static_cast<qsizetype>(size / sizeof(wchar_t));
+        while (units > 0 && buffer[static_cast<size_t>(units - 1)] == L'\0')
+            --units;
+        return QString::fromWCharArray(buffer.data(), units);
+    }
+    return QString();
 }
 
 #else

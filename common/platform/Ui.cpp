@@ -157,12 +157,13 @@ bool dialogsHeadless()
 {
     if (qEnvironmentVariable("HARVEX_DIALOGS") == QLatin1String("stderr"))
         return true;
-#ifdef Q_OS_WIN
-    return false;
-#else
+    // Qt's platforms without a screen show nothing a person could answer.
     const QString qpa = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (qpa.startsWith(QLatin1String("offscreen")) || qpa.startsWith(QLatin1String("minimal")))
         return true;
+#ifdef Q_OS_WIN
+    return false;
+#else
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
     return !displayReachable();
