@@ -2,12 +2,14 @@
 // without a window when an option asks for it.
 #include "GetData.h"
 #include "Headless.h"
+#include "SampleHome.h"
 
 #include "platform/DesktopShell.h"
 #include "platform/DesktopUi.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -29,6 +31,11 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
+    // Started from the desktop's menu by a user without Wine, Harvex has no
+    // Tavrel home to show until it makes its sample one.
+    const QString made = makeSampleHome();
+    if (!made.isEmpty())
+        std::fprintf(stderr, "%s\n", made.toLocal8Bit().constData());
     Platform::DesktopUi ui;
     Platform::DesktopShell shell;
     Platform::setUi(&ui);

@@ -1,6 +1,7 @@
 #include "Sites.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QFile>
@@ -33,14 +34,7 @@ QString configFile()
     const QString env = qEnvironmentVariable("HARVEX_SITES");
     if (!env.isEmpty())
         return env;
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QString();
-    for (const QString &candidate : {dir + QLatin1String("/config/sites.ini"),
-                                     dir + QLatin1String("/../config/sites.ini")}) {
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
+    return shippedFile(QStringLiteral("sites.ini"));
 }
 
 bool loaded = false;
@@ -90,5 +84,19 @@ QString base(const QString &site)
 QString url(const QString &site, const QString &pathAndQuery) { return base(site) + pathAndQuery; }
 
 void reload() { loaded = false; }
+
+QString shippedFile(const QString &name)
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &folder : {QStringLiteral("/config/"), QStringLiteral("/../config/"),
+                                  QStringLiteral("/../share/harvex/")}) {
+        const QString candidate = dir + folder + name;
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
 
 } // namespace Sites

@@ -5,5 +5,4 @@ set -e
 cd "$(dirname "$0")/.."
 # Japanese fonts, so that the window can show its texts.
 sh tools/build.sh fonts-noto-cjk
-sh tools/prefix.sh
 exec build/bin/Harvex "$@"

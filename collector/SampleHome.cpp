@@ -1,0 +1,67 @@
+#include "SampleHome.h"
+
+#include "Sites.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Copies the tree `from` into the existing folder `to`. The ".keep" files
+// only hold empty folders in the sources; Tavrel's home has no use for them.
+bool copyTree(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (entry.fileName() != QLatin1String(".keep")) {
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString makeSampleHome()
+{
+    const QString prefix = Platform::winePrefix();
+    // A prefix that Wine made belongs to the user's own Tavrel.
+    if (prefix != QDir::homePath() + QLatin1String("/.local/share/harvex"))
+        return QString();
+    const QString sample = Sites::shippedFile(QStringLiteral("sample-home/tavrel"));
+    if (sample.isEmpty())
+        return QString();
+
+    const QDir root(prefix);
+    const QString linkC = root.filePath(QStringLiteral("dosdevices/c:"));
+    if (!QFileInfo(linkC).isSymLink() && !QFileInfo::exists(linkC)) {
+        if (!root.mkpath(QStringLiteral("dosdevices")) || !root.mkpath(QStringLiteral("drive_c"))
+            || !QFile::link(QStringLiteral("../drive_c"), linkC))
+            return QStringLiteral("Could not lay out drive C: in %1").arg(prefix);
+    }
+    // The home as Harvex looks for it: without regard to letter case.
+    const QString home = Platform::hostPath(QStringLiteral("c:\\tavrel"));
+    if (QFileInfo::exists(home))
+        return QString();
+
+    // Built beside its final place and renamed in one step: a first start
+    // that is cut short leaves no half home that a later start would keep.
+    QTemporaryDir building(QFileInfo(home).path() + QLatin1String("/.tavrel-XXXXXX"));
+    if (!building.isValid() || !copyTree(sample, building.path())
+        || !QFile::setPermissions(building.path(), QFileInfo(sample).permissions())
+        || !QDir().rename(building.path(), home))
+        return QStringLiteral("Could not make a sample Tavrel home in %1").arg(home);
+    return QStringLiteral("Created a sample Tavrel home in %1 (drive C:)").arg(QFileInfo(home).canonicalFilePath());
+}

@@ -1,0 +1,13 @@
+// Harvex's own Wine-like prefix, for a user without Wine: on the first start
+// it is laid out as Wine lays out a prefix and drive C gets a sample Tavrel
+// home (the shipped "sample-home"), so that the window has something to show.
+#pragma once
+
+#include <QString>
+
+// Makes the sample home when Harvex uses its own prefix (no WINEPREFIX, no
+// ~/.wine) and drive C has no Tavrel home yet; an existing home is never
+// touched. A home is either put in place whole or not at all. Returns what
+// was done or what went wrong, for the user to read; empty when there was
+// nothing to do.
+QString makeSampleHome();
