@@ -232,7 +232,9 @@ int runHeadless(const QStringList &args)
     const QCommandLineOption run(QStringLiteral("run"),
                                  u8("Collects without a window: one of %1.").arg(runNames().join(QStringLiteral(", "))),
                                  QStringLiteral("kind"));
+    const QCommandLineOption version(QStringLiteral("version"), u8("Shows the program's version."));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(run);
     if (!parser.parse(QStringList{QStringLiteral("Harvex")} + args)) {
         writeLine(stderr, parser.errorText() + u8(" (--help lists the options)"));
@@ -240,6 +242,10 @@ int runHeadless(const QStringList &args)
     }
     if (parser.isSet(help)) {
         writeLine(stdout, parser.helpText());
+        return ExitDone;
+    }
+    if (parser.isSet(version)) {
+        writeLine(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return ExitDone;
     }
     if (!parser.isSet(run)) {

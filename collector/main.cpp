@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     if (wantsHeadless(args)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Harvex"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
         try {
             return runHeadless(QCoreApplication::arguments().mid(1));
         } catch (...) {
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
+    QApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
     // Started from the desktop's menu by a user without Wine, Harvex has no
     // Tavrel home to show until it makes its sample one.
     const QString made = makeSampleHome();

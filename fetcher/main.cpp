@@ -11,6 +11,13 @@
 
 int main(int argc, char *argv[])
 {
+    // Asked for its version, Pelkor answers before any application object
+    // exists: no display, no window system and no fetch are needed for it.
+    if (argc == 2 && QByteArrayView(argv[1]) == QByteArrayView("--version")) {
+        std::fputs("Pelkor " HARVEX_VERSION "\n", stdout);
+        return 0;
+    }
+
     Platform::BoxProgram program(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelkor"));
     RunLog::setProgram(QStringLiteral("Pelkor"));
