@@ -33,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
     QApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
+    // The desktop entry it was started from, for the window's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.harvex.Harvex"));
     // Started from the desktop's menu by a user without Wine, Harvex has no
     // Tavrel home to show until it makes its sample one.
     const QString made = makeSampleHome();
