@@ -3,7 +3,8 @@
 # and any further packages named on the command line.
 set -e
 packages="cmake g++ ninja-build pkg-config git openssl ca-certificates
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev $*"
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev
+  dpkg-dev file lintian appstream desktop-file-utils $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
