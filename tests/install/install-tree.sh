@@ -71,11 +71,13 @@ grep -qF "<release version=\"$version\"" "$metainfo" \
   || fail "the change log does not begin with version $version"
 
 # The programs run from the installed tree, with a home, a state folder and
-# no display of their own; nothing of the user's is seen.
+# no display of their own; nothing of the user's is seen. The program takes
+# the place of the subshell it is called in (exec), so that the process the
+# test ends is the program itself.
 home=$tmp/home
 mkdir -p "$home"
 run() {
-  env -u WINEPREFIX -u HARVEX_SITES -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
+  exec env -u WINEPREFIX -u HARVEX_SITES -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
     HOME="$home" XDG_STATE_HOME="$tmp/state" XDG_CONFIG_HOME="$tmp/config" \
     XDG_RUNTIME_DIR="$tmp/runtime" HARVEX_DIALOGS=stderr QT_QPA_PLATFORM=offscreen \
     HARVEX_PAUSE_SCALE=0 HARVEX_TODAY=2025-01-16 "$@"
@@ -88,7 +90,7 @@ done
 
 # Started from the menu by a user without Wine, the installed Harvex makes
 # its sample home from share/harvex/ before it shows its window.
-run "$usr/bin/Harvex" >"$tmp/window.log" 2>&1 &
+(run "$usr/bin/Harvex") >"$tmp/window.log" 2>&1 &
 harvex_pid=$!
 made=$home/.local/share/harvex/drive_c/tavrel
 for _ in $(seq 1 300); do
@@ -115,7 +117,7 @@ fi
 sed -i 's#=https\?://.*#=http://127.0.0.1:9#' "$usr/share/harvex/sites.ini"
 if [ -d "$made" ]; then
   rc=0
-  run timeout 120 "$usr/bin/Harvex" --run text >"$tmp/run.log" 2>&1 || rc=$?
+  (run timeout 120 "$usr/bin/Harvex" --run text) >"$tmp/run.log" 2>&1 || rc=$?
   [ "$rc" -eq 1 ] || { cat "$tmp/run.log"; fail "the text run ended with $rc, not 1 (fetches failed)"; }
   grep -q 'http://127\.0\.0\.1:9/' "$tmp/state/harvex/harvex.log" 2>/dev/null \
     || { cat "$tmp/run.log"; fail "the run did not fetch from the sites of share/harvex/sites.ini"; }
