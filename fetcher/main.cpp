@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char *argv[])

@@ -51,6 +51,10 @@ void appendEncoded(QByteArray &out, const wchar_t *units, int count)
     out.resize(at + std::max(n, 0));
 }
 
+// The characters Windows writes as the single bytes glibc leaves undefined
+// (see below); glibc has no code for them.
+bool lacksCode(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
+
 // Whether `b` starts a two-byte character of code page 932.
 bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -68,7 +72,7 @@ QByteArray encode(const char16_t *units, qsizetype count)
     plain.reserve(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         const char16_t c = units[i];
-        if (!QChar::isSurrogate(c)) {
+        if (!QChar::isSurrogate(c) && !lacksCode(c)) {
             plain.push_back(static_cast<wchar_t>(lookAlike(c)));
             continue;
         }

@@ -9,6 +9,17 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <QRandomGenerator>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#endif
+
 namespace Platform {
 
 bool fileExists(const QString &winPath)
@@ -87,6 +98,110 @@ bool writeFile(const QString &winPath, const QByteArray &bytes)
     return ok && f.error() == QFileDevice::NoError;
 }
 
+#ifdef Q_OS_WIN
+
+// Windows has no unnamed file to give a name once complete, so the new
+// contents go to "<name>.~part-XXXXXX" beside the file and are moved over it.
+// A writer that was killed leaves its part behind; the next writer of the
+// same file removes such parts. One still being written is open without
+// leave to delete it, so a writer at work keeps its own.
+class ReplacementFile::Writer
+{
+public:
+    explicit Writer(const QString &target)
+        : m_target(QDir::toNativeSeparators(target))
+    {
+    }
+    ~Writer() { cancelWriting(); }
+    bool open(QIODevice::OpenMode)
+    {
+        const QFileInfo target(m_target);
+        const QString prefix = target.fileName() + QLatin1String(".~part-");
+        const QDir folder = target.absoluteDir();
+        for (const QString &name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+            if (name.size() == prefix.size() + 6)
+                QFile::remove(folder.filePath(name));
+        }
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            QString name = m_target + QLatin1String(".~part-");
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+            // Others may read the part but not delete it while it is written.
+            m_handle = CreateFileW(reinterpret_cast<const wchar_t *>(name.utf16()), GENERIC_WRITE, FILE_SHARE_READ,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (m_handle != INVALID_HANDLE_VALUE) {
+                m_part = name;
+                return true;
+            }
+            if (GetLastError() != ERROR_FILE_EXISTS)
+                return false;
+        }
+        return false;
+    }
+    qint64 write(const char *data, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size) {
+            DWORD wrote = 0;
+            const DWORD piece = static_cast<DWORD>(std::min<qint64>(size - done, 1 << 30));
+            if (!WriteFile(m_handle, data + done, piece, &wrote, nullptr) || wrote == 0)
+                return -1;
+            done += wrote;
+        }
+        return done;
+    }
+    bool commit()
+    {
+        const bool written = FlushFileBuffers(m_handle);
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        if (!written || !MoveFileExW(reinterpret_cast<const wchar_t *>(m_part.utf16()),
+                                     reinterpret_cast<const wchar_t *>(m_target.utf16()),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileW(reinterpret_cast<const wchar_t *>(m_part.utf16()));
+            m_part.clear();
+            return false;
+        }
+        m_part.clear();
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_handle);
+            m_handle = INVALID_HANDLE_VALUE;
+        }
+        if (!m_part.isEmpty())
+            DeleteFileW(reinterpret_cast<const wchar_t *>(m_part.utf16()));
+        m_part.clear();
+    }
+
+private:
+    QString m_target;
+    QString m_part;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+#else
+
+// QSaveFile writes into an unnamed file where the system has one (Linux's
+// O_TMPFILE) and names it at the end, so a kill leaves nothing behind.
+class ReplacementFile::Writer : public QSaveFile
+{
+public:
+    explicit Writer(const QString &target)
+        : QSaveFile(target)
+    {
+        // Where no file can be made beside the old one, writing straight
+        // into it would bring back the half files this class exists to
+        // prevent.
+        setDirectWriteFallback(false);
+    }
+};
+
+#endif
+
 ReplacementFile::ReplacementFile(const QString &winPath)
     : m_path(winPath)
 {
@@ -98,10 +213,7 @@ bool ReplacementFile::open()
 {
     if (m_path.isEmpty() || !driveExists(m_path))
         return false;
-    m_file = std::make_unique<QSaveFile>(hostPath(m_path));
-    // Where no file can be made beside the old one, writing straight into
-    // it would bring back the half files this class exists to prevent.
-    m_file->setDirectWriteFallback(false);
+    m_file = std::make_unique<Writer>(hostPath(m_path));
     if (!m_file->open(QIODevice::WriteOnly)) {
         m_file.reset();
         return false;

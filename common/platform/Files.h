@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QSaveFile;
-
 namespace Platform {
 
 // A file written beside its place and put there in one step by commit():
@@ -37,8 +35,9 @@ public:
     void cancel();
 
 private:
+    class Writer; // the system's way of writing beside and moving in
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<Writer> m_file;
     bool m_failed = false;
 };
 

@@ -7,13 +7,14 @@
 namespace Platform {
 namespace {
 
+bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
+
+#ifndef Q_OS_WIN // Windows resolves its paths itself
 bool hasDriveLetter(const QString &p)
 {
     return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter()
         && p.at(0).unicode() < 0x80;
 }
-
-bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
 // Appends `name` to `dir`, matching an existing entry exactly first and then
 // without regard to case.
@@ -51,6 +52,8 @@ QStringList withinDrive(const QStringList &components)
     }
     return kept;
 }
+
+#endif
 
 } // namespace
 

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <QByteArray>
 
 #include <cerrno>
@@ -35,6 +38,12 @@ MsgAnswer ConsoleUi::messageBox(const QString &text, const QString &title, MsgIc
     block += text.toUtf8();
     if (!block.endsWith('\n'))
         block += '\n';
+#ifdef Q_OS_WIN
+    // The same bytes as elsewhere: a text-mode stream would turn the
+    // message's own CR LF into CR CR LF.
+    static const int binary = _setmode(_fileno(stderr), _O_BINARY);
+    Q_UNUSED(binary);
+#endif
     std::fwrite(block.constData(), 1, static_cast<size_t>(block.size()), stderr);
     std::fflush(stderr);
     switch (buttons) {

@@ -7,6 +7,7 @@
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "platform/Ansi.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,8 @@ void TestDataIO::lineFileFollowsTextFolderDrive()
     TempPrefix prefix;
     ScriptedUi ui;
     const QString driveD = prefix.addDrive(QLatin1Char('d'));
+    if (driveD.isEmpty())
+        QSKIP("no drive of its own can be made here");
     QDir().mkpath(driveD + QStringLiteral("/Tavrel"));
     DataIO::setTextFolderSource([] { return QStringLiteral("D:\\market\\text"); });
     QCOMPARE(DataIO::defaultLineFile(), QStringLiteral("D:\\Tavrel\\line.txt"));
@@ -287,6 +290,8 @@ void TestDataIO::generateStreamWritesRawOrThrows()
 
 void TestDataIO::httpsWithTestCertificate()
 {
+    if (!TestServer::hasHttps())
+        QSKIP("the test server has no TLS in this build");
     TestServer tls(TestServer::Scheme::Https);
     QVERIFY(tls.isRunning());
     tls.serve(QStringLiteral("/utf8"), fixture(QStringLiteral("pages/utf8.html")));
@@ -466,6 +471,8 @@ void TestDataIO::pagesOfOneSiteShareAConnection_data()
 void TestDataIO::pagesOfOneSiteShareAConnection()
 {
     QFETCH(bool, https);
+    if (https && !TestServer::hasHttps())
+        QSKIP("the test server has no TLS in this build");
     TestServer server(https ? TestServer::Scheme::Https : TestServer::Scheme::Http);
     QVERIFY(server.isRunning());
     server.serve(QStringLiteral("/a"), fixture(QStringLiteral("pages/sjis.html")));
@@ -558,8 +565,9 @@ void TestDataIO::fetchesAreLogged()
     GetPageDataByHTTP(m_server.url(QStringLiteral("/sjis?code=1&crumb=Kx7abc")).replace(QStringLiteral("http://"),
                                                                                        QStringLiteral("http://user:secret@")));
     GetPageDataByHTTP(QStringLiteral("file:///etc/hostname"));
-    const QStringList lines = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Lines end as the system's text files do.
+    QStringList lines = Platform::splitLines(QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log"))));
+    lines.removeAll(QString());
     QCOMPARE(lines.size(), 3);
     const QRegularExpression fetched(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Harvex ")
                                      + QString::fromUtf8("取得 ") + QRegularExpression::escape(url)

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,9 @@ private slots:
     void ansiRoundTrip();
     void ansiLostCharacters_data();
     void ansiLostCharacters();
+    void ansiUndefinedBytes_data();
+    void ansiUndefinedBytes();
+    void privilegesOfOwnToken();
     void shortStringCutsBytes();
     void pathsResolveWithoutCase();
     void missingDriveHasNoFiles();
@@ -75,6 +79,21 @@ void TestPlatform::ansiLostCharacters_data()
     QTest::newRow("accented letter") << QString::fromUtf8("Café") << QByteArray("Caf?");
     QTest::newRow("emoji is one character") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
     QTest::newRow("mixed") << QString::fromUtf8("株€") << QByteArray("\x8A\x94?");
+    QTest::newRow("lone surrogate before a kanji")
+        << (QString(QChar(0xD83D)) + QString::fromUtf8("株")) << QByteArray("?\x8A\x94");
+    // Written with the code of a look-alike; reading gives the look-alike.
+    QTest::newRow("yen sign is 0x5C") << QString(QChar(0x00A5)) << QByteArray("\\");
+    QTest::newRow("overline is 0x7E") << QString(QChar(0x203E)) << QByteArray("~");
+    QTest::newRow("wave dash is 0x8160") << QString(QChar(0x301C)) << QByteArray("\x81\x60");
+    QTest::newRow("minus sign is 0x817C") << QString(QChar(0x2212)) << QByteArray("\x81\x7C");
+    QTest::newRow("em dash is 0x815C") << QString(QChar(0x2014)) << QByteArray("\x81\x5C");
+    QTest::newRow("double vertical line is 0x8161") << QString(QChar(0x2016)) << QByteArray("\x81\x61");
+    QTest::newRow("cent, pound and not signs")
+        << QString::fromUtf16(u"\u00A2\u00A3\u00AC") << QByteArray("\x81\x91\x81\x92\x81\xCA");
+    // No best-fit guesses, and none of the codes Windows alone gives.
+    QTest::newRow("no best fit") << QString::fromUtf16(u"\u00E9\u0101\u2122") << QByteArray("???");
+    QTest::newRow("private-use characters of single bytes")
+        << QString::fromUtf16(u"\u0080\uF8F0\uF8F1\uF8F3") << QByteArray("????");
 }
 
 void TestPlatform::ansiLostCharacters()
@@ -82,6 +101,28 @@ void TestPlatform::ansiLostCharacters()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(Platform::toAnsi(text), bytes);
+}
+
+void TestPlatform::ansiUndefinedBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("single bytes 0x80, 0xA0, 0xFD to 0xFF") << QByteArray("\x80\xA0\xFD\xFE\xFF") << "?????";
+    QTest::newRow("undefined row takes one byte") << QByteArray("\x85\x40") << "?@";
+    QTest::newRow("lead byte at the end") << QByteArray("a\x82") << "a?";
+    QTest::newRow("lead byte before a line end") << QByteArray("\x82\r\n") << "?\r\n";
+    QTest::newRow("user-defined area") << QByteArray("\xF0\x40") << QString(QChar(0xE000));
+    QTest::newRow("IBM extension") << QByteArray("\xFA\x40\xED\x40")
+                                   << QString::fromUtf16(u"\u2170\u7E8A");
+}
+
+// Where the code page defines nothing, every system gives "?" and goes on
+// with the next byte, so one bad byte costs one character.
+void TestPlatform::ansiUndefinedBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Platform::fromAnsi(bytes), text);
 }
 
 void TestPlatform::shortStringCutsBytes()
@@ -96,6 +137,9 @@ void TestPlatform::shortStringCutsBytes()
 
 void TestPlatform::pathsResolveWithoutCase()
 {
+#ifdef Q_OS_WIN
+    QSKIP("paths are the system's own on Windows");
+#endif
     TempPrefix prefix;
     QVERIFY(prefix.isValid());
     QDir().mkpath(prefix.onC(QStringLiteral("Tavrel/TextData")));
@@ -116,6 +160,9 @@ void TestPlatform::pathsResolveWithoutCase()
 
 void TestPlatform::missingDriveHasNoFiles()
 {
+#ifdef Q_OS_WIN
+    QSKIP("paths are the system's own on Windows");
+#endif
     TempPrefix prefix;
     QVERIFY(!Platform::driveExists(QStringLiteral("d:\\data")));
     QVERIFY(!Platform::makeFolders(QStringLiteral("d:\\data\\deep")));
@@ -147,9 +194,20 @@ void TestPlatform::pathsStayOnTheirDrive()
     QFETCH(QString, winPath);
     QFETCH(QString, onDrive);
     TempPrefix prefix;
+    if (!prefix.isValid())
+        QSKIP("drive C is not the tests' own here");
     QDir().mkpath(prefix.onC(QStringLiteral("Tavrel/TextData")));
+#ifdef Q_OS_WIN
+    // Windows resolves the path itself; a rooted path is on the current drive.
+    if (!winPath.startsWith(QLatin1String("c:"), Qt::CaseInsensitive))
+        QSKIP("not on drive C");
+    // and takes the dots off the end of a name.
+    if (winPath.contains(QLatin1String("...")))
+        QSKIP("a name of dots is no name");
+#else
     const QString c = prefix.prefix() + QStringLiteral("/dosdevices/c:/");
     QCOMPARE(Platform::hostPath(winPath), c + onDrive);
+#endif
     if (winPath.endsWith(QLatin1Char('\\'))) {
         QVERIFY(Platform::makeFolders(winPath));
         QVERIFY(QFileInfo(prefix.onC(onDrive)).isDir());
@@ -158,9 +216,24 @@ void TestPlatform::pathsStayOnTheirDrive()
         QVERIFY(Platform::writeFile(winPath, "x"));
         QCOMPARE(hostBytes(prefix.onC(onDrive)), QByteArray("x"));
     }
+#ifndef Q_OS_WIN
     // Nothing appeared beside the drive's folder.
     QCOMPARE(QDir(prefix.prefix()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("dosdevices"), QStringLiteral("drive_c")}));
+#endif
+}
+
+// Only Windows has privileges; its shutdown privilege is what switching
+// off after a run needs.
+void TestPlatform::privilegesOfOwnToken()
+{
+#ifdef Q_OS_WIN
+    QVERIFY(Platform::enablePrivilege(QStringLiteral("SeShutdownPrivilege"), true));
+    QVERIFY(Platform::enablePrivilege(QStringLiteral("SeShutdownPrivilege"), false));
+#else
+    QVERIFY(!Platform::enablePrivilege(QStringLiteral("SeShutdownPrivilege"), true));
+#endif
+    QVERIFY(!Platform::enablePrivilege(QStringLiteral("SeNoSuchPrivilege"), true));
 }
 
 // A page arrives in pieces cut anywhere; the text is that of the whole.
@@ -181,6 +254,9 @@ void TestPlatform::ansiDecoderInPieces()
 
 void TestPlatform::windowsFormOfHostFolders()
 {
+#ifdef Q_OS_WIN
+    QSKIP("paths are the system's own on Windows");
+#endif
     TempPrefix prefix;
     QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
     QCOMPARE(Platform::windowsPath(prefix.onC(QStringLiteral("tavrel/textdata"))),

@@ -6,6 +6,7 @@
 // than ending fetchers that some other program is running.
 #include "DataIO.h"
 #include "ProcessNamespace.h"
+#include "TestServer.h"
 #include "platform/Processes.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,6 +121,7 @@ private slots:
     void processesAsMatchingSeesThem_data();
     void processesAsMatchingSeesThem();
     void endsEveryFetcherAndNothingElse();
+    void stuckFetcherIsEnded();
     void callerIsNeverEnded();
     void leftBehindProcessIsNotOurs();
     void unknownPrivilegeIsRefused();
@@ -195,6 +198,9 @@ void TestProcess::processesAsMatchingSeesThem()
     QFETCH(bool, removeWhileRunning);
     QFETCH(QString, program);
     QFETCH(bool, ended);
+#ifdef Q_OS_WIN
+    QSKIP("these are the ways Linux and Wine show programs");
+#endif
     REQUIRE_OWN_PROCESSES();
 
     Children children;
@@ -221,6 +227,9 @@ void TestProcess::processesAsMatchingSeesThem()
 
 void TestProcess::endsEveryFetcherAndNothingElse()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the helper programs of this case are Linux's");
+#endif
     REQUIRE_OWN_PROCESSES();
     Children children;
     QCOMPARE(GetAndStopProcess(kFetcher), 0);
@@ -239,11 +248,36 @@ void TestProcess::endsEveryFetcherAndNothingElse()
     QVERIFY(stillRunning(other));
 }
 
+// The real fetcher, stuck in a fetch that never answers, as Tavrel's
+// button finds it: the process is found by its name and ended.
+void TestProcess::stuckFetcherIsEnded()
+{
+    REQUIRE_OWN_PROCESSES();
+    TestServer server;
+    QVERIFY(server.isRunning());
+    // Long enough to be ended in; the server waits it out when it stops.
+    server.stall(QStringLiteral("/stuck"), 8);
+    QTemporaryDir out;
+    QProcess fetcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HARVEX_DIALOGS"), QStringLiteral("stderr"));
+    fetcher.setProcessEnvironment(env);
+    fetcher.start(QStringLiteral(PELKOR_PATH),
+                  {server.url(QStringLiteral("/stuck")), QDir::toNativeSeparators(out.filePath(QStringLiteral("p.txt"))),
+                   QStringLiteral("GetPageDataByHTTP")});
+    QVERIFY(fetcher.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hits(QStringLiteral("/stuck")) > 0, 20000);
+
+    QCOMPARE(GetAndStopProcess(kFetcher), 1);
+    QVERIFY(fetcher.waitForFinished(10000));
+    QCOMPARE(GetAndStopProcess(kFetcher), 0);
+}
+
 void TestProcess::callerIsNeverEnded()
 {
     // Searching for this test's own path: the caller is the one process sure
     // to match. Were it not left out, this test would end itself here.
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString self = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
     QVERIFY(Platform::programMatches(programOf(QCoreApplication::applicationPid()), self));
     REQUIRE_OWN_PROCESSES();
     QCOMPARE(GetAndStopProcess(self), 0);
@@ -251,6 +285,9 @@ void TestProcess::callerIsNeverEnded()
 
 void TestProcess::leftBehindProcessIsNotOurs()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the helper programs of this case are Linux's");
+#endif
     // What keeps the cases above from ending other programs' fetchers: a
     // process that is not below this test counts as someone else's, even in
     // a namespace of our own. A child's child whose parent has ended has

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 const QString kIni = QStringLiteral("c:\\tavrel\\tavrel.ini");
@@ -251,8 +255,11 @@ void TestSettingsFiles::saveKeepsTavrelsLines()
     put(host, original);
     // A reader that had the file open before the save keeps seeing the old
     // file whole: the new one replaces it instead of being written into it.
+    // (Windows refuses to replace a file that another program holds open.)
     QFile reader(host);
+#ifndef Q_OS_WIN
     QVERIFY(reader.open(QIODevice::ReadOnly));
+#endif
 
     // Our keys in the order we save them; kessanoutfile and
     // kessanteiseicode2 are not in the file yet.
@@ -276,7 +283,9 @@ void TestSettingsFiles::saveKeepsTavrelsLines()
     QVERIFY(ini.save());
 
     QCOMPARE(hostBytes(host), fixture(QStringLiteral("settings/tavrel-saved.ini")));
+#ifndef Q_OS_WIN
     QCOMPARE(reader.readAll(), original);
+#endif
     // The file kept its own name, and no temporary file is left beside it.
     QCOMPARE(entries(prefix.onC(QStringLiteral("tavrel"))), QStringList{QStringLiteral("tavrel.ini")});
 }
@@ -319,14 +328,76 @@ void TestSettingsFiles::failedSaveLeavesNothing()
     ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
     QVERIFY(!ini.save());
     QVERIFY(!QFileInfo::exists(gone));
+#ifndef Q_OS_WIN // where drive C is the system's, it holds the system
     QCOMPARE(entries(prefix.driveC()), QStringList());
+#endif
 
     // A drive the prefix does not have.
     IniFile onMissingDrive(QStringLiteral("q:\\tavrel.ini"));
     onMissingDrive.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
     QVERIFY(!onMissingDrive.save());
+#ifndef Q_OS_WIN
     QVERIFY(!QFileInfo::exists(prefix.prefix() + QLatin1String("/dosdevices/q:")));
+#endif
 }
+
+#ifdef Q_OS_WIN
+namespace {
+
+// The keys and values of settings/user.reg, written into the registry of
+// the Wine prefix that exists for the tests, and removed again.
+class RegistryFixture
+{
+public:
+    RegistryFixture()
+    {
+        const QString tavrel = QStringLiteral("Software\\Tavrel");
+        const QString dir = tavrel + QStringLiteral("\\directory");
+        ok = text(tavrel, "root", QStringLiteral("c:\\parent\\"))
+            && text(dir, "root", QStringLiteral("c:\\tavrel\\"))
+            && raw(dir, "Big", REG_BINARY, QByteArray::fromHex("000102030405060708090a0b0c0d0e0f10111213141516171819"))
+            && raw(dir, "Count", REG_DWORD, QByteArray("\x03\x00\x00\x00", 4))
+            && text(dir, "Expand", QStringLiteral("%USERPROFILE%\\tavrel"), REG_EXPAND_SZ)
+            && raw(dir, "Multi", REG_MULTI_SZ, QByteArray("a\0\0\0b\0\0\0\0\0", 10))
+            && text(dir, "Quoted", QStringLiteral("say \"hi\"\tthen\nbye"))
+            && text(dir, "User", QString::fromUtf8("タブレルé1"))
+            && text(dir, "at", QStringLiteral("@@home"))
+            && text(dir, "a/b", QStringLiteral("slash in the name"))
+            && raw(dir, "Text bytes", REG_BINARY, QByteArray("c\0:\0\\\0\0\0", 8))
+            && text(dir, "", QStringLiteral("default text"))
+            && text(dir + QStringLiteral("\\backup"), "root", QStringLiteral("c:\\backup\\"))
+            && text(QString::fromUtf8("Software\\テスト"), "root", QString::fromUtf8("c:\\テスト\\"));
+    }
+    ~RegistryFixture()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tavrel");
+        RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(u"Software\\テスト"));
+    }
+    bool ok = false;
+
+private:
+    static bool raw(const QString &key, const char *name, DWORD type, const QByteArray &data)
+    {
+        HKEY h = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(key.utf16()), 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+            return false;
+        const QString valueName = QString::fromUtf8(name);
+        const bool done = RegSetValueExW(h, reinterpret_cast<const wchar_t *>(valueName.utf16()), 0, type,
+                                         reinterpret_cast<const BYTE *>(data.constData()),
+                                         static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+        RegCloseKey(h);
+        return done;
+    }
+    static bool text(const QString &key, const char *name, const QString &value, DWORD type = REG_SZ)
+    {
+        return raw(key, name, type, QByteArray(reinterpret_cast<const char *>(value.utf16()),
+                                                (value.size() + 1) * 2));
+    }
+};
+
+} // namespace
+#endif
 
 void TestSettingsFiles::registryValue_data()
 {
@@ -348,6 +419,9 @@ void TestSettingsFiles::registryValue_data()
     QTest::newRow("number") << tavrel << "count" << "";
     QTest::newRow("binary over two lines") << tavrel << "big" << "";
     QTest::newRow("multi-string") << tavrel << "multi" << "";
+    QTest::newRow("text starting with @") << tavrel << "at" << "@@home";
+    QTest::newRow("slash in the value's name") << tavrel << "a/b" << "slash in the name";
+    QTest::newRow("binary that looks like text") << tavrel << "Text bytes" << "";
     QTest::newRow("missing value") << tavrel << "home" << "";
     QTest::newRow("value of the next key") << "HKEY_CURRENT_USER\\Software\\Tavrel" << "count" << "";
     QTest::newRow("missing key") << "HKEY_CURRENT_USER\\Software\\Tavrel\\other" << "root" << "";
@@ -360,13 +434,23 @@ void TestSettingsFiles::registryValue()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     TempPrefix prefix;
+#ifdef Q_OS_WIN
+    if (!prefix.isValid())
+        QSKIP("the registry is only written in a Wine prefix made for the tests");
+    RegistryFixture registry;
+    QVERIFY(registry.ok);
+#else
     QVERIFY(prefix.isValid());
     put(prefix.prefix() + QLatin1String("/user.reg"), fixture(QStringLiteral("settings/user.reg")));
+#endif
     QCOMPARE(Platform::readRegistryString(key, name), expected);
 }
 
 void TestSettingsFiles::registryMissing()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has a registry");
+#endif
     // A prefix that Wine never started in has no registry yet.
     TempPrefix prefix;
     QVERIFY(prefix.isValid());

@@ -343,6 +343,9 @@ void TestPelkor::outputStaysOnItsDrive()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.messages, QString());
     QCOMPARE(hostBytes(prefix.onC(QStringLiteral("up/x.txt"))), fixture(QStringLiteral("pages/sjis.html")));
+#ifdef Q_OS_WIN
+    return; // the rest of drive C is the system's there
+#endif
     QCOMPARE(QDir(prefix.prefix()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("dosdevices"), QStringLiteral("drive_c")}));
 }
@@ -379,7 +382,17 @@ void TestPelkor::killedWhileFetchingLeavesNoHalfFile()
         else if (out != whole && out != "old page")
             QFAIL(qPrintable(QStringLiteral("killed after %1 ms, the output holds %2 bytes").arg(delay).arg(out.size())));
         // Nor is anything else left beside it.
-        const QStringList left = entriesBelow(prefix.onC(QStringLiteral("out")));
+        QStringList left = entriesBelow(prefix.onC(QStringLiteral("out")));
+#ifdef Q_OS_WIN
+        // Except, on Windows, the part the killed fetcher was writing,
+        // which the next fetch of the same file takes away.
+        left.removeIf([](const QString &name) {
+            return QRegularExpression(QStringLiteral("^p\\.txt\\.~part-\\w{6}$")).match(name).hasMatch();
+        });
+        p.start(QStringLiteral(PELKOR_PATH), {m_server.url(QStringLiteral("/sjis")), QStringLiteral("c:\\out\\p.txt"), method});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(entriesBelow(prefix.onC(QStringLiteral("out"))), QStringList{QStringLiteral("p.txt")});
+#endif
         QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("p.txt")}, qPrintable(left.join(' ')));
     }
     // Some kills came in the middle of the page.
@@ -397,9 +410,15 @@ void TestPelkor::displayThatIsNotThere()
     TempPrefix prefix;
     QProcessEnvironment env = prefix.environment();
     env.remove(QStringLiteral("HARVEX_DIALOGS"));
+#ifdef Q_OS_WIN
+    // Windows always has a screen; Qt's platform without one is the case
+    // there in which a box would wait for nobody.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#else
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+#endif
     const Run r = pelkor(prefix, {unreachableUrl(), QStringLiteral("c:\\out\\p.txt"), QStringLiteral("GetPageDataByHTTPUTF8")},
                          env);
     QCOMPARE(r.exitCode, 0);

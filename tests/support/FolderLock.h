@@ -1,22 +1,29 @@
 // Makes a folder refuse new entries, renames and deletions while it lives,
 // as a file held by another program does on Windows. For the superuser only
 // an immutable folder (chattr +i) does that; `isLocked()` is false where the
-// file system cannot, and the test should then be skipped.
+// file system cannot, and the test should then be skipped (so on Windows,
+// where only access rules could do it).
 #pragma once
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 class FolderLock
 {
 public:
     explicit FolderLock(const QString &folder)
         : m_folder(folder)
-        , m_superuser(::geteuid() == 0)
     {
+#ifdef Q_OS_WIN
+        return;
+#else
+        m_superuser = ::geteuid() == 0;
+#endif
         if (m_superuser)
             m_locked = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
         else
@@ -41,6 +48,6 @@ public:
 
 private:
     QString m_folder;
-    bool m_superuser;
+    bool m_superuser = false;
     bool m_locked = false;
 };

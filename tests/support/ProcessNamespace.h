@@ -72,7 +72,13 @@ inline QHash<qint64, ProcessState> liveProcesses()
 // shell that waits for it); otherwise what else it sees.
 inline QString strangers()
 {
-#ifndef Q_OS_LINUX
+#if defined(Q_OS_WIN)
+    // Each Wine prefix has a server and processes of its own; the one made
+    // for the tests holds nothing of the user's.
+    if (qgetenv("HARVEX_TEST_SCRATCH_C") == "1")
+        return QString();
+    return QStringLiteral("this Windows is not a Wine prefix made for the tests");
+#elif !defined(Q_OS_LINUX)
     return QStringLiteral("this system has no private process namespaces");
 #else
     // /proc has to belong to this process's own namespace. Without a /proc

@@ -2,8 +2,65 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+QStringList topOfC()
+{
+    return QDir(QStringLiteral("C:/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                 | QDir::NoDotAndDotDot);
+}
+
+} // namespace
 
 TempPrefix::TempPrefix()
+    : m_driveC(QStringLiteral("C:"))
+{
+    m_ok = m_dir.isValid() && qEnvironmentVariable("HARVEX_TEST_SCRATCH_C") == QLatin1String("1");
+    if (m_ok)
+        m_onCBefore = topOfC();
+    m_hadState = qEnvironmentVariableIsSet("LOCALAPPDATA");
+    m_oldState = qgetenv("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_state.path()).toLocal8Bit());
+}
+
+TempPrefix::~TempPrefix()
+{
+    if (m_ok) {
+        for (const QString &name : topOfC()) {
+            if (m_onCBefore.contains(name))
+                continue;
+            const QString path = QStringLiteral("C:/") + name;
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+    }
+    qputenv("LOCALAPPDATA", m_oldState);
+}
+
+QString TempPrefix::addDrive(QChar)
+{
+    return QString();
+}
+
+QProcessEnvironment TempPrefix::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(m_state.path()));
+    return env;
+}
+
+QString TempPrefix::stateFolder() const { return m_state.path() + QLatin1String("/Harvex"); }
+
+#else
+
+TempPrefix::TempPrefix()
+    : m_driveC(m_dir.path() + QLatin1String("/drive_c"))
 {
     m_hadPrefix = qEnvironmentVariableIsSet("WINEPREFIX");
     m_oldPrefix = qgetenv("WINEPREFIX");
@@ -45,3 +102,7 @@ QProcessEnvironment TempPrefix::environment() const
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
     return env;
 }
+
+QString TempPrefix::stateFolder() const { return m_state.path() + QLatin1String("/harvex"); }
+
+#endif

@@ -2,10 +2,16 @@
 // that plays drive C. While it lives, WINEPREFIX points at it, so every
 // c:\... path of the code under test lands in the temporary folder, and
 // XDG_STATE_HOME at a folder beside it, so the run log does too.
+//
+// On Windows the paths are the system's own, so drive C is the real one:
+// there the prefix is valid only when the tests run in a Wine prefix made
+// for them (HARVEX_TEST_SCRATCH_C=1, set by tools/windows/wine-run.sh), and
+// it removes what appeared at the top of drive C while it lived.
 #pragma once
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class TempPrefix
@@ -17,19 +23,21 @@ public:
     bool isValid() const { return m_ok; }
     QString prefix() const { return m_dir.path(); }
     // Host folder of drive C.
-    QString driveC() const { return m_dir.path() + QLatin1String("/drive_c"); }
+    QString driveC() const { return m_driveC; }
     // Adds a drive letter linked to a new folder of its own; returns it.
     QString addDrive(QChar letter);
     // Host path of a file on drive C written with "/" ("tavrel/line.txt").
-    QString onC(const QString &rel) const { return driveC() + QLatin1Char('/') + rel; }
+    QString onC(const QString &rel) const { return m_driveC + QLatin1Char('/') + rel; }
     // Harvex's state folder (the run log) while the prefix lives.
-    QString stateFolder() const { return m_state.path() + QLatin1String("/harvex"); }
+    QString stateFolder() const;
     // Environment for a child process that should see this prefix.
     QProcessEnvironment environment() const;
 
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_state;
+    QString m_driveC;
+    QStringList m_onCBefore; // Windows: what drive C held at the start
     QByteArray m_oldPrefix;
     bool m_hadPrefix = false;
     QByteArray m_oldState;

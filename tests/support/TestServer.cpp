@@ -14,9 +14,17 @@
 #include <QUrl>
 #include <mutex>
 
+#ifdef _WIN32
+// httplib.h has brought in Winsock and started it.
+using SocketHandle = SOCKET;
+static void closeSocket(SocketHandle s) { ::closesocket(s); }
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+using SocketHandle = int;
+static void closeSocket(SocketHandle s) { ::close(s); }
+#endif
 
 struct TestServer::Counts {
     struct Page {
@@ -39,6 +47,7 @@ struct TestServer::Counts {
 
 namespace {
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 // A self-signed certificate for 127.0.0.1, made fresh for each server.
 bool makeCertificate(const QString &cert, const QString &key)
 {
@@ -50,6 +59,7 @@ bool makeCertificate(const QString &cert, const QString &key)
              QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+#endif
 
 // The server's routes are patterns. A path is matched as it is written
 // ("/quote/^DJI/history"), but for ".*", which stands for anything there
@@ -73,10 +83,15 @@ TestServer::TestServer(Scheme scheme)
     if (scheme == Scheme::Https) {
         m_certFile = m_certDir.filePath(QStringLiteral("cert.pem"));
         m_keyFile = m_certDir.filePath(QStringLiteral("key.pem"));
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
         if (!makeCertificate(m_certFile, m_keyFile))
             return;
         m_server = std::make_unique<httplib::SSLServer>(m_certFile.toLocal8Bit().constData(),
                                                         m_keyFile.toLocal8Bit().constData());
+#else
+        // Built without OpenSSL (the Windows build): no HTTPS server.
+        return;
+#endif
     } else {
         m_server = std::make_unique<httplib::Server>();
     }
@@ -275,10 +290,19 @@ QStringList TestServer::requestedTargets() const
     return list;
 }
 
+bool TestServer::hasHttps()
+{
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    return true;
+#else
+    return false;
+#endif
+}
+
 int TestServer::unusedPort()
 {
     // Bind to an ephemeral port and release it: nothing listens there after.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const SocketHandle fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -288,6 +312,6 @@ int TestServer::unusedPort()
     if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
         port = ntohs(addr.sin_port);
-    ::close(fd);
+    closeSocket(fd);
     return port;
 }

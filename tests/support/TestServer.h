@@ -36,6 +36,8 @@ public:
     QString url(const QString &path) const;
     // The self-signed certificate of an HTTPS server, to be given to libcurl.
     QString caFile() const { return m_certFile; }
+    // Whether this build's server can speak HTTPS (it needs OpenSSL).
+    static bool hasHttps();
 
     // Serves `body` with `status` at `target`: a path ("/a", any query; ".*"
     // in it stands for anything),

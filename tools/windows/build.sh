@@ -1,0 +1,263 @@
+#!/bin/sh
+# Builds the Windows programs from the same sources, with Debian's mingw-w64
+# and Debian's own source packages of Qt, libcurl, zlib and cpp-httplib:
+#
+#   sh tools/windows/build.sh          Pelkor.exe and the tests without widgets
+#   sh tools/windows/build.sh --gui    also Harvex.exe with Qt Widgets
+#
+# Qt and libcurl are built once into a cache folder outside the clone
+# (HARVEX_WINDOWS_CACHE, else ~/.cache/harvex-windows) and reused by later
+# runs. The result is build-windows/dist/: the programs with every DLL they
+# need beside them, ready to be copied into Tavrel's folder
+# (HARVEX_WINDOWS_BUILD names another build folder).
+set -e
+cd "$(dirname "$0")/../.."
+repo=$(pwd)
+
+gui=OFF
+for arg in "$@"; do
+  case $arg in
+    --gui) gui=ON ;;
+    *) echo "usage: sh tools/windows/build.sh [--gui]" >&2; exit 2 ;;
+  esac
+done
+
+cache=${HARVEX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/harvex-windows}
+jobs=$(nproc 2>/dev/null || echo 2)
+triple=x86_64-w64-mingw32
+toolchain=$repo/tools/windows/mingw64.cmake
+
+# The compiler with posix threads (std::thread and Qt's threads need it),
+# Wine for the tests, dpkg-dev to unpack source packages, and the host's Qt
+# tools (moc, rcc) that the cross build runs.
+sh tools/deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+  wine wine64 dpkg-dev qt6-base-dev-tools xz-utils
+
+mkdir -p "$cache"
+log() { echo "windows build: $*"; }
+
+# Source packages come through an apt configuration of our own, made from
+# the machine's own apt sources with their "deb" lines turned into
+# "deb-src"; the system's apt configuration and lists are left alone.
+apt_dir=$cache/apt
+apt_ready=""
+private_apt() {
+  [ -n "$apt_ready" ] && return 0
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$apt_dir/parts/from-lists.list"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed 's/^Types:.*$/Types: deb-src/' "$f" > "$apt_dir/parts/$(basename "$f")"
+  done
+  cat > "$apt_dir/apt.conf" <<EOF
+Dir::Etc::sourcelist "/dev/null";
+Dir::Etc::sourceparts "$apt_dir/parts";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+Dir::State::status "/var/lib/dpkg/status";
+EOF
+  # As root, apt would hand the download to its own user, who cannot write
+  # into our folders.
+  [ "$(id -u)" -eq 0 ] && echo 'APT::Sandbox::User "root";' >> "$apt_dir/apt.conf"
+  APT_CONFIG=$apt_dir/apt.conf apt-get -qq update
+  apt_ready=1
+}
+
+# The suites the sources name (bookworm, bookworm-updates, ...).
+suites() {
+  { sed -n 's/^Suites:[[:space:]]*//p' "$apt_dir"/parts/*.sources 2>/dev/null
+    awk '$1 == "deb-src" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i ~ /:\/\//) { print $(i + 1); break } }' \
+      "$apt_dir"/parts/*.list 2>/dev/null; } | tr ' ' '\n' | sed '/^$/d' | sort -u
+}
+
+# Unpacks Debian's source package $1 (with Debian's patches) into
+# $cache/src/$1 and prints the folder.
+source_of() {
+  dest=$cache/src/$1
+  if [ ! -f "$dest/.unpacked" ]; then
+    private_apt
+    rm -rf "$dest" "$cache/src/$1.download"
+    mkdir -p "$cache/src/$1.download"
+    # The newest version first; where a mirror lacks it (a security
+    # update's source), the version of each suite in turn.
+    (cd "$cache/src/$1.download" &&
+      for want in "$1" $(suites | sed "s|^|$1/|"); do
+        rm -f ./*
+        APT_CONFIG=$apt_dir/apt.conf apt-get -qq source --download-only "$want" >/dev/null 2>&1 && break
+      done &&
+      dpkg-source --no-check -x ./*.dsc "$dest" >&2)
+    rm -rf "$cache/src/$1.download" "$cache/src/"*.orig.*
+    touch "$dest/.unpacked"
+  fi
+  echo "$dest"
+}
+
+# Each library is built once for the options written in its stamp.
+deps=$cache/deps-$( [ "$gui" = ON ] && echo gui || echo core)
+mkdir -p "$deps"
+built() { [ -f "$deps/.$1" ] && [ "$(cat "$deps/.$1")" = "$2" ]; }
+
+# zlib, for pages sent compressed (static: nothing more to ship).
+zlib_opts="static"
+if ! built zlib "$zlib_opts"; then
+  log "zlib"
+  src=$(source_of zlib)
+  rm -rf "$cache/build-zlib" && mkdir -p "$cache/build-zlib" "$deps/include" "$deps/lib"
+  # Debian's source has no Windows makefile; the library is these files.
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+    inffast inflate inftrees trees uncompr zutil; do
+    $triple-gcc-posix -O2 -c "$src/$c.c" -o "$cache/build-zlib/$c.o"
+  done
+  $triple-ar rcs "$deps/lib/libz.a" "$cache/build-zlib"/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$deps/include/"
+  rm -rf "$cache/build-zlib"
+  echo "$zlib_opts" > "$deps/.zlib"
+fi
+
+# libcurl with Schannel, Windows' own TLS and certificate store. No CA file
+# of this machine is built in: Windows' store is the trust.
+curl_opts="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF
+  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR=$deps/include -DZLIB_LIBRARY=$deps/lib/libz.a
+  -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF
+  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF"
+if ! built curl "$curl_opts"; then
+  log "libcurl"
+  src=$(source_of curl)
+  rm -rf "$cache/build-curl"
+  # shellcheck disable=SC2086
+  cmake -S "$src" -B "$cache/build-curl" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$deps" $curl_opts >/dev/null
+  cmake --build "$cache/build-curl" -j "$jobs" >/dev/null
+  cmake --install "$cache/build-curl" >/dev/null
+  echo "$curl_opts" > "$deps/.curl"
+fi
+
+# Qt, with the host's moc and rcc. Only what the programs use is built:
+# Core and Test, and for --gui Gui, Widgets and Network.
+qt_opts="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_gui=$gui -DFEATURE_widgets=$gui -DFEATURE_network=$gui
+  -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DFEATURE_openssl=OFF -DFEATURE_qmake=OFF
+  -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_glib=OFF -DFEATURE_testlib=ON
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF
+  -DFEATURE_system_jpeg=OFF -DFEATURE_mimetype=OFF -DFEATURE_sharedmemory=OFF
+  -DFEATURE_systemsemaphore=OFF -DFEATURE_filesystemwatcher=OFF"
+if ! built qt "$qt_opts"; then
+  log "Qt ($( [ "$gui" = ON ] && echo "Core, Test, Gui, Widgets, Network" || echo "Core, Test"))"
+  src=$(source_of qt6-base)
+  rm -rf "$cache/build-qt-$gui"
+  # shellcheck disable=SC2086
+  cmake -S "$src" -B "$cache/build-qt-$gui" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $qt_opts >/dev/null
+  cmake --build "$cache/build-qt-$gui" -j "$jobs" >/dev/null
+  cmake --install "$cache/build-qt-$gui" >/dev/null
+  rm -rf "$cache/build-qt-$gui"
+  echo "$qt_opts" > "$deps/.qt"
+fi
+
+# Qt Multimedia, for the completion sound of Harvex.
+mm_opts="-DCMAKE_BUILD_TYPE=Release -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF"
+if [ "$gui" = ON ] && ! built multimedia "$mm_opts"; then
+  log "Qt Multimedia"
+  src=$(source_of qt6-multimedia)
+  rm -rf "$cache/build-multimedia"
+  # shellcheck disable=SC2086
+  cmake -S "$src" -B "$cache/build-multimedia" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$deps/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $mm_opts >/dev/null
+  cmake --build "$cache/build-multimedia" -j "$jobs" >/dev/null
+  cmake --install "$cache/build-multimedia" >/dev/null
+  rm -rf "$cache/build-multimedia"
+  echo "$mm_opts" > "$deps/.multimedia"
+fi
+
+# The test server's header-only form (Debian's library is for Linux).
+if [ ! -f "$deps/include/httplib.h" ]; then
+  src=$(source_of cpp-httplib)
+  cp "$src/httplib.h" "$deps/include/"
+fi
+
+log "Harvex and Pelkor"
+out=${HARVEX_WINDOWS_BUILD:-$repo/build-windows}
+HARVEX_WINDOWS_DEPS=$deps cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DHARVEX_GUI=$gui -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="sh;$repo/tools/windows/wine-run.sh;$out/wineprefix" >/dev/null
+HARVEX_WINDOWS_DEPS=$deps cmake --build "$out" -j "$jobs"
+
+# The DLLs a program or library needs, from the mingw runtime and $deps
+# (the system's own DLLs are found in neither and stay out).
+runtime_dirs="$deps/bin $(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
+  $(dirname "$($triple-g++-posix -print-file-name=libwinpthread-1.dll)")"
+needed() {
+  $triple-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
+}
+# Copies $1 and, one after another, every DLL it needs into folder $2.
+with_dlls() {
+  [ "$(cd "$(dirname "$1")" && pwd)" = "$(cd "$2" && pwd)" ] || cp "$1" "$2/"
+  queue=$1
+  while [ -n "$queue" ]; do
+    next=""
+    for file in $queue; do
+      for dll in $(needed "$file"); do
+        [ -f "$2/$dll" ] && continue
+        for dir in $runtime_dirs; do
+          if [ -f "$dir/$dll" ]; then
+            cp "$dir/$dll" "$2/"
+            next="$next $2/$dll"
+            break
+          fi
+        done
+      done
+    done
+    queue=$next
+  done
+}
+
+# The tests run from the build's bin folder, so its DLLs go there too.
+for exe in "$out"/bin/*.exe; do
+  with_dlls "$exe" "$out/bin"
+done
+
+dist=$out/dist
+rm -rf "$dist"
+mkdir -p "$dist/config"
+with_dlls "$out/bin/Pelkor.exe" "$dist"
+cp config/sites.ini "$dist/config/"
+if [ "$gui" = ON ]; then
+  with_dlls "$out/bin/Harvex.exe" "$dist"
+  # Qt's plug-ins sit beside the program, where Qt looks first.
+  for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    multimedia/windowsmediaplugin.dll tls/qschannelbackend.dll; do
+    if [ -f "$deps/plugins/$plugin" ]; then
+      mkdir -p "$dist/$(dirname "$plugin")"
+      with_dlls "$deps/plugins/$plugin" "$dist/$(dirname "$plugin")"
+      # A plug-in's own DLLs are the program's: one copy, beside it.
+      for dll in "$dist/$(dirname "$plugin")"/*.dll; do
+        [ "$(basename "$dll")" = "$(basename "$plugin")" ] && continue
+        [ -f "$dist/$(basename "$dll")" ] || mv "$dll" "$dist/"
+        rm -f "$dll"
+      done
+    fi
+  done
+fi
+# Debugging symbols stay in the build folder; the copy is for users.
+find "$dist" -name '*.exe' -o -name '*.dll' | while read -r f; do
+  $triple-strip --strip-unneeded "$f"
+done
+
+# The tests' own Wine prefix: drive C of it is theirs to write.
+if [ ! -d "$out/wineprefix/drive_c" ]; then
+  log "Wine prefix for the tests"
+  WINEPREFIX=$out/wineprefix WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$out/wineprefix wineserver -w || true
+fi
+log "done: $dist"
