@@ -162,23 +162,6 @@ if ! built qt "$qt_opts"; then
   echo "$qt_opts" > "$deps/.qt"
 fi
 
-# Qt Multimedia, for the completion sound of Harvex.
-mm_opts="-DCMAKE_BUILD_TYPE=Release -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF"
-if [ "$gui" = ON ] && ! built multimedia "$mm_opts"; then
-  log "Qt Multimedia"
-  src=$(source_of qt6-multimedia)
-  rm -rf "$cache/build-multimedia"
-  # shellcheck disable=SC2086
-  cmake -S "$src" -B "$cache/build-multimedia" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$deps/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $mm_opts >/dev/null
-  cmake --build "$cache/build-multimedia" -j "$jobs" >/dev/null
-  cmake --install "$cache/build-multimedia" >/dev/null
-  rm -rf "$cache/build-multimedia"
-  echo "$mm_opts" > "$deps/.multimedia"
-fi
-
 # The test server's header-only form (Debian's library is for Linux).
 if [ ! -f "$deps/include/httplib.h" ]; then
   src=$(source_of cpp-httplib)
@@ -235,8 +218,7 @@ cp config/sites.ini "$dist/config/"
 if [ "$gui" = ON ]; then
   with_dlls "$out/bin/Harvex.exe" "$dist"
   # Qt's plug-ins sit beside the program, where Qt looks first.
-  for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-    multimedia/windowsmediaplugin.dll tls/qschannelbackend.dll; do
+  for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll; do
     if [ -f "$deps/plugins/$plugin" ]; then
       mkdir -p "$dist/$(dirname "$plugin")"
       with_dlls "$deps/plugins/$plugin" "$dist/$(dirname "$plugin")"
