@@ -18,4 +18,10 @@ done
 # Qt writes its messages to the debugger when it sees no console; the test
 # output must reach CTest.
 export WINEQT_FORCE_STDERR_LOGGING=1
-exec wine "$@"
+status=0
+wine "$@" || status=$?
+# Whatever the test left in the prefix ends with it: Wine keeps console
+# hosts of ended programs, and its server, running otherwise (CTest runs
+# one test at a time).
+wineserver -k 2>/dev/null || true
+exit $status
