@@ -148,17 +148,29 @@ qt_opts="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=O
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF
   -DFEATURE_system_jpeg=OFF -DFEATURE_mimetype=OFF -DFEATURE_sharedmemory=OFF
   -DFEATURE_systemsemaphore=OFF -DFEATURE_filesystemwatcher=OFF"
+# Debian's Qt source leaves out the tablet header (wintab.h) for licence
+# reasons; without it the Windows platform plug-in builds without tablets.
+[ "$gui" = ON ] && qt_opts="$qt_opts -DFEATURE_tabletevent=OFF"
 if ! built qt "$qt_opts"; then
   log "Qt ($( [ "$gui" = ON ] && echo "Core, Test, Gui, Widgets, Network" || echo "Core, Test"))"
   src=$(source_of qt6-base)
-  rm -rf "$cache/build-qt-$gui"
-  # shellcheck disable=SC2086
-  cmake -S "$src" -B "$cache/build-qt-$gui" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $qt_opts >/dev/null
-  cmake --build "$cache/build-qt-$gui" -j "$jobs" >/dev/null
-  cmake --install "$cache/build-qt-$gui" >/dev/null
-  rm -rf "$cache/build-qt-$gui"
+  qt_build=$cache/build-qt-$gui
+  # A build cut short with the same options goes on where it stopped.
+  if [ ! -f "$qt_build/.options" ] || [ "$(cat "$qt_build/.options")" != "$qt_opts" ]; then
+    rm -rf "$qt_build"
+    # shellcheck disable=SC2086
+    cmake -S "$src" -B "$qt_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_INSTALL_PREFIX="$deps" -DQT_HOST_PATH=/usr \
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $qt_opts >/dev/null
+    echo "$qt_opts" > "$qt_build/.options"
+  fi
+  # Only the errors are shown: Qt's build prints thousands of lines.
+  if ! cmake --build "$qt_build" -j "$jobs" > "$qt_build/build.log" 2>&1; then
+    grep -E -A5 'error|FAILED' "$qt_build/build.log" | head -40 >&2
+    exit 1
+  fi
+  cmake --install "$qt_build" >/dev/null
+  rm -rf "$qt_build"
   echo "$qt_opts" > "$deps/.qt"
 fi
 
