@@ -142,7 +142,7 @@ fi
 qt_opts="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_gui=$gui -DFEATURE_widgets=$gui -DFEATURE_network=$gui
   -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
-  -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DFEATURE_openssl=OFF -DFEATURE_qmake=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_opengl=$gui -DFEATURE_openssl=OFF -DFEATURE_qmake=OFF
   -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_glib=OFF -DFEATURE_testlib=ON
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF
@@ -150,6 +150,7 @@ qt_opts="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=O
   -DFEATURE_systemsemaphore=OFF -DFEATURE_filesystemwatcher=OFF"
 # Debian's Qt source leaves out the tablet header (wintab.h) for licence
 # reasons; without it the Windows platform plug-in builds without tablets.
+# (That plug-in does not build without OpenGL, hence OpenGL with --gui.)
 [ "$gui" = ON ] && qt_opts="$qt_opts -DFEATURE_tabletevent=OFF"
 if ! built qt "$qt_opts"; then
   log "Qt ($( [ "$gui" = ON ] && echo "Core, Test, Gui, Widgets, Network" || echo "Core, Test"))"
