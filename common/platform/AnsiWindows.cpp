@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace Platform::AnsiCodec {
@@ -88,9 +89,33 @@ QByteArray encode(const char16_t *units, qsizetype count)
     return out;
 }
 
+namespace {
+
+// Whether the run holds a single byte that Windows defines and glibc does
+// not, walking lead and trail bytes as the code page pairs them.
+bool hasUndefinedSingle(const uchar *d, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; i += isLeadByte(d[i]) ? 2 : 1) {
+        if (isUndefinedSingle(d[i]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 qsizetype decode(const char *bytes, qsizetype count, char16_t *out)
 {
     const auto *d = reinterpret_cast<const uchar *>(bytes);
+    // Most runs are text the code page defines: one call converts it whole.
+    // Only a run that Windows refuses, or that holds a byte glibc leaves
+    // undefined, is walked character by character below.
+    if (count <= INT_MAX && !hasUndefinedSingle(d, count)) {
+        const int n = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(count),
+                                          reinterpret_cast<wchar_t *>(out), static_cast<int>(count));
+        if (n > 0)
+            return n;
+    }
     qsizetype len = 0;
     qsizetype i = 0;
     while (i < count) {
