@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
+
 CollectorForm *GetDataForm = nullptr;
 
 CollectorForm::CollectorForm()
@@ -42,6 +45,18 @@ void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor)
 
 void CollectorForm::showProgress(int, int) {}
 
+int stateColumn(const QString &grid)
+{
+    return grid == QLatin1String("MeigaraListGrid") ? kUsaGridStateColumn : kTextGridStateColumn;
+}
+
+void CollectorForm::showFailureCount(int) {}
+
+void CollectorForm::showItemState(const Outcome::Item &item, bool busy)
+{
+    setCell(item.grid, stateColumn(item.grid), item.row, busy ? QStringLiteral("取得中") : item.state());
+}
+
 BusyRun::BusyRun(std::atomic<bool> &flag, const QString &run)
     : m_flag(flag)
     , m_run(run)
@@ -58,22 +73,31 @@ BusyRun::~BusyRun()
 
 void ShowFailure(const QString &msg)
 {
-    if (GetDataForm)
-        GetDataForm->noteFailure(msg);
+    Outcome::fail(msg);
     ShowPrompt(msg, 1000, clRed);
 }
 
 void CollectorForm::beginRun()
 {
-    m_failures.clear();
+    m_report.clear();
     m_stopRequested = false;
     m_stopped = false;
+    m_programEnding = false;
+    m_current = m_total = 0;
 }
 
 void CollectorForm::stoppedAt(int done, int total)
 {
     m_stopped = true;
-    ::ShowPrompt(QStringLiteral("中止しました %1/%2").arg(done).arg(total), 0, clRed);
+    const QString stopped =
+        QStringLiteral("中止しました ") + QString::number(done) + QLatin1Char('/') + QString::number(total);
+    ::ShowPrompt(Outcome::closingText(stopped, m_report), 0, clRed);
+}
+
+void CollectorForm::takeLateStop()
+{
+    if (m_stopRequested && !m_stopped)
+        stoppedAt(std::max(m_current - 1, 0), m_total);
 }
 
 bool RunGoesOn(int current, int total)
@@ -84,14 +108,46 @@ bool RunGoesOn(int current, int total)
         GetDataForm->stoppedAt(current - 1, total);
         return false;
     }
+    GetDataForm->noteProgress(current, total);
     GetDataForm->showProgress(current, total);
+    GetDataForm->showFailureCount(GetDataForm->report().count(Outcome::Result::Failed));
     return true;
 }
 
-bool RunStopped() { return GetDataForm && GetDataForm->runStopped(); }
+void CollectRun(CollectorForm &form, const QString &run, bool busy, const std::function<void()> &work,
+                const RunEnding &ending)
+{
+    {
+        const Outcome::RunScope scope(form);
+        std::optional<BusyRun> held;
+        if (busy)
+            held.emplace(form.RunF, run);
+        else
+            RunLog::write(run + QStringLiteral(" 開始"));
+        try {
+            work();
+        } catch (const std::exception &e) {
+            // Outside any item: the run's own failure, told with the rest.
+            Outcome::failOn(e);
+        }
+        form.takeLateStop();
+        if (!busy)
+            RunLog::write(run + QStringLiteral(" 終了"));
+    }
+    Outcome::logReport(run, form.report());
+    if (form.runStopped() || form.report().notStarted() || ending.closing.isEmpty())
+        return;
+    if (ending.sound)
+        PlayCompletionSound();
+    ShowPrompt(Outcome::closingText(ending.closing, form.report()), ending.pause, clRed);
+}
+
+bool RunStopped() { return GetDataForm && (GetDataForm->runStopped() || GetDataForm->stopRequested()); }
 
 void EndProgram()
 {
+    if (GetDataForm)
+        GetDataForm->setProgramEnding();
     // Posted, so that the run that asks finishes its step first.
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

@@ -4,10 +4,13 @@
 // never needs the widgets themselves.
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 // Colours of the prompt line, as the window framework numbers them.
 enum TColor : quint32 {
@@ -56,6 +59,14 @@ public:
     // companies is under way. The window shows it beside the prompt line.
     virtual void showProgress(int current, int total);
 
+    // The state of an item in its table row: "取得中" while `busy`, else its
+    // outcome (a failed one in red, the whole text as its tool tip). Without
+    // a window, the state column's cell keeps the text.
+    virtual void showItemState(const Outcome::Item &item, bool busy);
+    // How many items of the run in progress have failed so far; the window
+    // shows it beside the progress bar.
+    virtual void showFailureCount(int failed);
+
     // A run begins: no stop asked for yet, none taken.
     void beginRun();
     // The user asks the run in progress to end after its current item; the
@@ -64,18 +75,32 @@ public:
     bool stopRequested() const { return m_stopRequested; }
     // The run took the stop after `done` of `total` items.
     void stoppedAt(int done, int total);
+    // A stop asked for during the run's last item, which no check between
+    // items took: the run ends as stopped all the same.
+    void takeLateStop();
+    // Where the run stands, for a stop taken late.
+    void noteProgress(int current, int total)
+    {
+        m_current = current;
+        m_total = total;
+    }
     // Whether the run in progress (or the last one) ended at the user's
     // request.
     bool runStopped() const { return m_stopped; }
-    // An item of the run in progress failed; `msg` names it. The run reads
-    // and writes on one thread; the failures are read once it has ended.
-    void noteFailure(const QString &msg) { m_failures << msg; }
-    // What failed in the run in progress (or the last one), in order.
-    const QStringList &failures() const { return m_failures; }
+    // The account of the run in progress (or the last one). The run writes
+    // it on its own thread; it is read once the run has ended.
+    Outcome::Report &report() { return m_report; }
+    const Outcome::Report &report() const { return m_report; }
+    // Whether the run asked the program to end when it is over.
+    bool programEnding() const { return m_programEnding; }
+    void setProgramEnding() { m_programEnding = true; }
 
 private:
-    QStringList m_failures;
+    Outcome::Report m_report;
     QString m_caption;
+    int m_current = 0;
+    int m_total = 0;
+    std::atomic<bool> m_programEnding{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_stopped{false};
 };
@@ -99,6 +124,11 @@ private:
 // Rows of the US symbol table, the header row included.
 inline constexpr int kMeigaraListGridRows = 40;
 
+// The 状態 columns of the text table and the US table.
+inline constexpr int kTextGridStateColumn = 5;
+inline constexpr int kUsaGridStateColumn = 6;
+int stateColumn(const QString &grid);
+
 // The one window of the program, reached by every collector.
 extern CollectorForm *GetDataForm;
 
@@ -106,7 +136,8 @@ extern CollectorForm *GetDataForm;
 // without it).
 void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor);
 // An item of a run failed: `msg` (naming it) goes to the prompt line as the
-// run's errors go there, and the run's failures keep it.
+// run's errors go there, and the item in progress fails with it unless it
+// has failed already (the first reason is the cause).
 void ShowFailure(const QString &msg);
 // Between the items of a run, before item `current` (from 1) of `total`:
 // shows where the run stands and tells whether it goes on. When the user
@@ -114,12 +145,30 @@ void ShowFailure(const QString &msg);
 // the prompt line says so ("中止しました 120/4000") and the run skips what it
 // does after its last item (sounds, closing texts, ending the program).
 bool RunGoesOn(int current, int total);
-// Whether the run in progress ended at the user's request.
+// Whether the run in progress ended at the user's request, or was asked to.
 bool RunStopped();
 // Ends the program's event loop, from the window's thread or a run's.
 void EndProgram();
 // The text of a control of the window; empty without a window.
 QString FormText(const QString &control);
+// How a run ends when it went through: its closing text (followed by its
+// counts) on the prompt line in red for `pause` ms, after the completion
+// sound when `sound`. An empty text: the run shows its own end.
+struct RunEnding {
+    QString closing;
+    int pause = 0;
+    bool sound = false;
+};
+
+// Does `work` as a run of `form` called `run`, on the calling thread: its
+// fetches watched and its waits ended by the stop (Outcome::RunScope), RunF
+// held while it lasts when `busy`, an error escaping it kept as a failure of
+// the run instead of ending it, a stop asked for during its last item
+// taken, then its ending shown unless it was stopped or refused, and its
+// account written to the run log. The account stays in form.report().
+void CollectRun(CollectorForm &form, const QString &run, bool busy, const std::function<void()> &work,
+                const RunEnding &ending);
+
 // The sound that ends a run: "音1.wav" beside the program, played without
 // waiting, or the warning beep when there is no such file.
 void PlayCompletionSound();

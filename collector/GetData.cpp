@@ -17,6 +17,7 @@
 #include "platform/AppThread.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Notify.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -51,31 +52,6 @@ const QString kData = QStringLiteral("data");
 constexpr int kClientWidth = 736;
 constexpr int kClientHeight = 576;
 
-// Row labels of the text instrument table: normal set, Investing set.
-const char *const kNormalLabels[10] = {
-    "マザーズ指数(株短）",
-    "日経225先物(Labo225)",
-    "TOPIX先物(Labo225)",
-    "日経225ミニ期近先物(TRADE MASTER LABO)",
-    "為替(株短、TFX)",
-    "日経平均ボラティリティー・インデックス",
-    "上海総合指数(^SSEC,みん株)",
-    "WTI(株短)",
-    "iTrust世界公益株式(為替ヘッジなし)",
-    "グローバル３倍３分法ファンド（１年決算型） ",
-};
-const char *const kInvestingLabels[10] = {
-    "マザーズ指数(株短）",
-    "日経225先物(Investing)",
-    "TOPIX先物(Investing)",
-    "日経225ミニ期近先物(TRADE MASTER LABO)",
-    "為替(Investing)",
-    "日経平均ボラティリティー・インデックス",
-    "上海総合指数(^SSEC)",
-    "WTI(Investing)",
-    "iTrust世界公益株式(為替ヘッジなし)",
-    "グローバル３倍３分法ファンド（１年決算型） ",
-};
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
@@ -134,6 +110,11 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
     RunProgress->setAccessibleName(u8("進行状況"));
     RunProgress->setGeometry(8, 545, 112, 18);
     RunProgress->hide();
+    // The run's failures so far, beside its progress.
+    RunFailures = new QLabel(this);
+    RunFailures->setObjectName(QStringLiteral("RunFailures"));
+    RunFailures->setGeometry(124, 545, 60, 18);
+    RunFailures->hide();
     StopBtn = button("StopBtn", u8("中止"), this, QRect(676, 542, 54, 23));
     StopBtn->setEnabled(false);
     connectClick(StopBtn, &TGetDataForm::StopBtnClick);
@@ -315,6 +296,7 @@ void TGetDataForm::buildTextTab(QWidget *page)
 
     AddTextGrid = new TextInstrumentGrid(page);
     AddTextGrid->setGeometry(QRect(QPoint(10, 110), AddTextGrid->gridSize(11)));
+    AddTextGrid->setCell(kTextGridStateColumn, 0, u8("状態"));
 }
 
 void TGetDataForm::buildUsaTab(QWidget *page)
@@ -330,7 +312,8 @@ void TGetDataForm::buildUsaTab(QWidget *page)
     label(u8("(Ticker Symbolを指定)"), page, 486, 54);
 
     label(u8("追加銘柄(usa.lst の内容)"), page, 10, 84);
-    MeigaraListGrid = new StringGrid(QStringLiteral("MeigaraListGrid"), {37, 77, 235, 64, 64, 64}, kMeigaraListGridRows, page);
+    MeigaraListGrid = new StringGrid(QStringLiteral("MeigaraListGrid"), {37, 77, 235, 64, 64, 64, 120}, kMeigaraListGridRows, page);
+    MeigaraListGrid->setCell(kUsaGridStateColumn, 0, u8("状態"));
     MeigaraListGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QSize size = MeigaraListGrid->gridSize(17);
     size.rwidth() += MeigaraListGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -567,6 +550,24 @@ void TGetDataForm::showProgress(int current, int total)
     });
 }
 
+void TGetDataForm::showItemState(const Outcome::Item &item, bool busy)
+{
+    onWindowThread([&] {
+        if (auto *g = findChild<StringGrid *>(item.grid))
+            g->setStateCell(stateColumn(item.grid), item.row, busy ? u8("取得中") : item.state(),
+                            busy ? QString() : item.fullText(), !busy && item.result == Outcome::Result::Failed);
+    });
+}
+
+void TGetDataForm::showFailureCount(int failed)
+{
+    onWindowThread([&] {
+        RunFailures->setText(u8("失敗 ") + QString::number(failed));
+        RunFailures->setStyleSheet(QStringLiteral("color: red"));
+        RunFailures->setVisible(failed > 0);
+    });
+}
+
 // ---------------------------------------------------------------- start-up
 
 void TGetDataForm::FormCreate(const QStringList &args)
@@ -677,15 +678,14 @@ void TGetDataForm::SetStartDate() { showStartDates(*this); }
 
 void TGetDataForm::SetTextMeigaraMenu()
 {
-    const char *const *labels = UseInvestingF ? kInvestingLabels : kNormalLabels;
     for (int row = 1; row <= 10; ++row)
-        AddTextGrid->setCell(1, row, u8(labels[row - 1]));
+        AddTextGrid->setCell(1, row, textRowLabel(row, UseInvestingF));
     AddTextGrid->viewport()->update();
 
     const QSignalBlocker block(HPJampList);
     HPJampList->clear();
-    for (int i = 0; i < 10; ++i)
-        HPJampList->addItem(i == 6 ? u8(kNormalLabels[6]) : u8(labels[i]));
+    for (int row = 1; row <= 10; ++row)
+        HPJampList->addItem(row == 7 ? textRowLabel(row, false) : textRowLabel(row, UseInvestingF));
     HPJampList->setCurrentIndex(-1);
 
     const QByteArray marks = Para.AddTextMeigaraNo.bytes();
@@ -810,13 +810,38 @@ void TGetDataForm::runEnded()
     m_runLock.reset();
     RunF = false;
     RunProgress->hide();
+    RunFailures->hide();
     StopBtn->setEnabled(false);
     lockRunInputs(false);
+    guarded([this] { tellRunEnd(); });
     if (std::exchange(m_pageChangedInRun, false))
         guarded([this] { PageControl1Change(); });
     emit runFinished();
     if (const std::function<void()> closing = std::exchange(m_afterRun, {}))
         guarded(closing);
+}
+
+void TGetDataForm::tellRunEnd()
+{
+    const Outcome::Report &account = report();
+    if (account.notStarted() || account.items().isEmpty())
+        return;
+    if (!isActiveWindow())
+        Platform::notifyDesktop(windowTitle(), account.counts());
+    // No box when the program is about to end (the log and the notification
+    // carry the list then), nor while the window closes; an item the user
+    // stopped is no news to the user.
+    if (programEnding() || m_afterRun)
+        return;
+    Outcome::Report failed;
+    for (const Outcome::Item &item : account.items())
+        if (item.result == Outcome::Result::Failed && item.reason != u8("中止"))
+            failed.add(item);
+    if (!failed.anyFailed())
+        return;
+    const QStringList lines = failed.failureList();
+    Platform::ui().messageBox(u8("失敗した項目があります（") + account.counts() + u8("）。\n\n") + lines.join(QLatin1Char('\n')),
+                              QString(), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
 }
 
 void TGetDataForm::lockRunInputs(bool locked)
@@ -902,55 +927,47 @@ void TGetDataForm::endWorker()
 
 void TGetDataForm::DoGetTextDataClick()
 {
-    if (text(QStringLiteral("HomeFolder")).isEmpty()) {
-        Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
-        return;
-    }
-    const QString folder = text(QStringLiteral("TextFolder"));
-    if (folder.isEmpty() || !Platform::folderExists(folder)) {
-        Platform::showMessage(u8("テキストフォルダーがありません。"));
+    const QString refusal = textRunRefusal(*this);
+    if (!refusal.isEmpty()) {
+        Platform::showMessage(refusal);
         return;
     }
     startRun(RunKind::Counted, [this] {
-        {
-            const BusyRun busy(RunF, u8("テキストデータ取得"));
-            GetTextData();
-        }
-        if (RunStopped())
-            return;
-        PlayCompletionSound();
-        ShowPrompt(u8("テキストデータ取得 終り"), 1000, clRed);
+        CollectRun(*this, u8("テキストデータ取得"), true, [] { GetTextData(); },
+                   {u8("テキストデータ取得 終り"), 1000, true});
     });
 }
 
 void TGetDataForm::DoGetUsaDataClick()
 {
-    if (text(QStringLiteral("HomeFolder")).isEmpty()) {
-        Platform::showMessage(u8("ホームフォルダーの設定がありません。"));
+    const QString refusal = usaRunRefusal(*this);
+    if (!refusal.isEmpty()) {
+        Platform::showMessage(refusal);
         return;
     }
     startRun(RunKind::Counted, [this] {
-        {
-            const BusyRun busy(RunF, u8("米国株データ取得"));
-            GetUsaData();
-        }
-        if (RunStopped())
-            return;
-        ShowPrompt(u8("米国株データ取得 終り"), 1000, clRed);
+        CollectRun(*this, u8("米国株データ取得"), true, [] { GetUsaData(); }, {u8("米国株データ取得 終り"), 1000, false});
     });
 }
 
 void TGetDataForm::DoGetKakuteiKessanDataBtnClick()
 {
-    startRun(RunKind::Counted, [this] {
-        const BusyRun busy(RunF, u8("決算データ取得"));
-        GetKessanZaimuData();
+    startRun(RunKind::Counted, [this] { CollectRun(*this, u8("決算データ取得"), true, [] { GetKessanZaimuData(); }, {}); });
+}
+
+void TGetDataForm::DoIPOBtnClick()
+{
+    startRun(RunKind::ListBuild, [this] {
+        CollectRun(*this, u8("IPO銘柄リスト作成"), false, [] { DoGetIPOData(); }, {u8("IPO銘柄リスト作成 終り"), 0, false});
     });
 }
 
-void TGetDataForm::DoIPOBtnClick() { startRun(RunKind::ListBuild, [] { DoGetIPOData(); }); }
-
-void TGetDataForm::DoETFBtnClick() { startRun(RunKind::ListBuild, [] { DoGetETFData(); }); }
+void TGetDataForm::DoETFBtnClick()
+{
+    startRun(RunKind::ListBuild, [this] {
+        CollectRun(*this, u8("ETF銘柄リスト作成"), false, [] { DoGetETFData(); }, {u8("ETF銘柄リスト作成 終り"), 0, false});
+    });
+}
 
 void TGetDataForm::DoCheckSinyoDataBtnClick()
 {
@@ -1018,11 +1035,9 @@ void TGetDataForm::proposeKessanFile(bool storeNowDate)
 {
     const QString today = Get4DateForm();
     const QString T = today.mid(0, 4) + today.mid(5, 2) + today.mid(8, 2);
-    const QString source = KessanSourceBox->currentText();
-    if (source.contains(u8("確定")))
-        setText(QStringLiteral("KessanoutFile"), T + QStringLiteral(".kak"));
-    else if (source.contains(u8("予想")))
-        setText(QStringLiteral("KessanoutFile"), T + QStringLiteral(".yos"));
+    const QString proposed = proposedKessanFile(KessanSourceBox->currentText());
+    if (!proposed.isEmpty())
+        setText(QStringLiteral("KessanoutFile"), proposed);
     if (storeNowDate)
         NowDate = T;
 }

@@ -45,6 +45,8 @@ public:
     QString caption() const override;
     void setCaption(const QString &caption) override;
     void showProgress(int current, int total) override;
+    void showItemState(const Outcome::Item &item, bool busy) override;
+    void showFailureCount(int failed) override;
 
     // A run or list build is under way on the worker thread: the commands
     // that could start another or change its inputs are disabled meanwhile.
@@ -110,6 +112,10 @@ private:
     // has ended; nothing when a run is already in progress.
     void startRun(RunKind kind, const std::function<void()> &work);
     void runEnded();
+    // What the user learns when a run has ended: a box listing what failed
+    // (not when the program is about to end), and a desktop notification
+    // when the window is not the active one.
+    void tellRunEnd();
     void lockRunInputs(bool locked);
     // Closing while a run is in progress: asks whether to stop it; on yes,
     // `closing` follows once the run has ended.
@@ -154,6 +160,7 @@ private:
     TextInstrumentGrid *AddTextGrid = nullptr;
     StringGrid *MeigaraListGrid = nullptr;
     QProgressBar *RunProgress = nullptr;
+    QLabel *RunFailures = nullptr;
     QPushButton *StopBtn = nullptr;
     bool m_created = false;
 

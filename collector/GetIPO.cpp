@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Text.h"
 #include "platform/Files.h"
@@ -96,32 +97,66 @@ struct Source {
     QString header;      // the table header the rows follow
 };
 
+// A build that cannot start says why in a box, and its account says so.
+void refuse(const QString &why, bool box = true)
+{
+    if (box)
+        Platform::showMessage(why);
+    if (GetDataForm)
+        GetDataForm->report().refuse(why);
+}
+
 // Steps shared by both builders: today's date, the question, the page and
-// an empty output file. Nothing when the build ends here.
-std::optional<Cursor> begin(const Source &source, const QString &outFname)
+// an empty output file (`previous` keeps what it held). Nothing when the
+// build ends here.
+std::optional<Cursor> begin(const Source &source, const QString &outFname, QByteArray &previous)
 {
     if (GetDataForm)
         GetDataForm->NowDate = today();
     if (!Platform::fileExists(source.input)) {
-        Platform::showMessage(source.kind + QStringLiteral("ファイルがありません。\r\n") + source.missingHint);
+        refuse(source.kind + QStringLiteral("ファイルがありません。\r\n") + source.missingHint);
+        return std::nullopt;
+    }
+    const QString folder = outFname.section(QLatin1Char('\\'), 0, -2);
+    if (!Platform::folderExists(folder)) {
+        refuse(source.kind + QStringLiteral("フォルダー ") + folder + QStringLiteral(" がありません。"));
         return std::nullopt;
     }
     const Platform::MsgAnswer answer =
         Platform::ui().messageBox(source.input + QStringLiteral("から") + source.kind + QStringLiteral("銘柄を追加します。\r\nいいですか？"),
                                   QString(), Platform::MsgIcon::Information, Platform::MsgButtons::OkCancel);
-    if (answer != Platform::MsgAnswer::Ok)
+    if (answer != Platform::MsgAnswer::Ok) {
+        refuse(QStringLiteral("取り消しました。"), false);
         return std::nullopt;
+    }
     Cursor page(ReadSavedPage(source.input));
-    // The old list is emptied before anything is read; a folder that is
-    // missing ends the build here.
-    if (!Platform::replaceFile(outFname, QByteArray()))
+    previous = Platform::readFile(outFname).value_or(QByteArray());
+    // The old list is emptied before anything is read.
+    if (!Platform::replaceFile(outFname, QByteArray())) {
+        Outcome::fileFailed(outFname);
         return std::nullopt;
-    if (!ZaimuIO::checkStr(source.header, page))
+    }
+    if (!ZaimuIO::checkStr(source.header, page)) {
+        Outcome::markerMissing(source.kind.toLower() + QStringLiteral("-list"), page.toString(), source.header);
         return std::nullopt;
+    }
     return page;
 }
 
 QByteArray ansiLines(const QStringList &lines) { return lines.isEmpty() ? QByteArray() : Platform::joinLinesCrLf(lines); }
+
+// The list written whole; an item updated when it reads differently from
+// the list it replaces.
+void finish(const QString &outFname, const QStringList &lines, const QByteArray &previous)
+{
+    const QByteArray bytes = ansiLines(lines);
+    if (!Platform::replaceFile(outFname, bytes)) {
+        Outcome::fileFailed(outFname);
+        return;
+    }
+    if (bytes != previous)
+        Outcome::rowsChanged(outFname, static_cast<int>(lines.size()));
+}
 
 } // namespace
 
@@ -141,7 +176,8 @@ void MakeIPOList(const QString &outFname)
     const Source source{QStringLiteral("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html"),
                         QStringLiteral("IPO"), QStringLiteral("日経IPOファイルをC:\\ダウンロード\\tempに保存してください。"),
                         QStringLiteral("<th class=\"td4\">主な上場場所</th>")};
-    std::optional<Cursor> page = begin(source, outFname);
+    QByteArray previous;
+    std::optional<Cursor> page = begin(source, outFname, previous);
     if (!page)
         return;
     const QString year = GetDataForm ? GetDataForm->NowDate.left(4) : today().left(4);
@@ -162,7 +198,7 @@ void MakeIPOList(const QString &outFname)
         lines << code + QLatin1Char(',') + date + QLatin1Char(',') + QString::number(marketNumber(market))
                 + QStringLiteral(",100,") + name;
     }
-    Platform::replaceFile(outFname, ansiLines(lines));
+    finish(outFname, lines, previous);
 }
 
 void MakeETFList(const QString &outFname)
@@ -170,7 +206,8 @@ void MakeETFList(const QString &outFname)
     const Source source{QStringLiteral("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html"), QStringLiteral("ETF"),
                         QStringLiteral("JPX ETFファイルをC:\\ダウンロード\\tempに保存してください。"),
                         QStringLiteral("<th>代表者インタビュー</th>")};
-    std::optional<Cursor> page = begin(source, outFname);
+    QByteArray previous;
+    std::optional<Cursor> page = begin(source, outFname, previous);
     if (!page)
         return;
     QStringList lines;
@@ -198,7 +235,7 @@ void MakeETFList(const QString &outFname)
             continue;
         lines << code + QLatin1Char(',') + date + QStringLiteral(",0,1,") + name;
     }
-    Platform::replaceFile(outFname, ansiLines(lines));
+    finish(outFname, lines, previous);
 }
 
 namespace {
@@ -214,10 +251,14 @@ void buildList(const QString &label, const QString &fetching, const QString &mak
     showInLabel(label, fetching);
     showInLabel(label, making);
     RunLog::write(making + QStringLiteral(" 開始"));
-    try {
-        make(outFname);
-    } catch (const std::exception &e) {
-        RunLog::write(making + QStringLiteral(" 失敗: ") + QString::fromLocal8Bit(e.what()));
+    {
+        // The list is the build's one item.
+        const Outcome::ItemScope item(outFname.section(QLatin1Char('\\'), -1));
+        try {
+            make(outFname);
+        } catch (const std::exception &e) {
+            Outcome::failOn(e);
+        }
     }
     showInLabel(label, QStringLiteral("終了"));
     RunLog::write(making + QStringLiteral(" 終了"));

@@ -8,6 +8,7 @@
 #include "TextRun.h"
 #include "RunLock.h"
 #include "Usa.h"
+#include "Outcome.h"
 #include "Zaimu.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
@@ -33,20 +35,28 @@ void writeLine(std::FILE *f, const QString &line)
 // The form a signal asks to stop; the handler only sets its atomic flag.
 std::atomic<CollectorForm *> g_stopTarget{nullptr};
 
+std::atomic<bool> g_stopSignalled{false};
+
 extern "C" void stopOnSignal(int)
 {
+    // A second signal is someone who will not wait: the process ends now.
+    // Every file is replaced in one step, so none is left half written.
+    if (g_stopSignalled.exchange(true))
+        std::_Exit(ExitFailed);
     if (CollectorForm *form = g_stopTarget.load())
         form->requestStop();
 }
 
-// Ctrl+C and the service manager's stop end the run after its current item,
-// as the stop button does, while the handlers are installed.
+// Ctrl+C and the service manager's stop end the run at once, as the stop
+// button does, while the handlers are installed: the fetch in progress and
+// any wait are cut short, the item in progress fails as stopped.
 class StopOnSignals
 {
 public:
     explicit StopOnSignals(CollectorForm &form)
     {
         g_stopTarget = &form;
+        g_stopSignalled = false;
         m_int = std::signal(SIGINT, stopOnSignal);
         m_term = std::signal(SIGTERM, stopOnSignal);
     }
@@ -57,6 +67,7 @@ public:
         g_stopTarget = nullptr;
     }
     StopOnSignals(const StopOnSignals &) = delete;
+    StopOnSignals(StopOnSignals &&) = delete;
     StopOnSignals &operator=(const StopOnSignals &) = delete;
 
 private:
@@ -66,9 +77,11 @@ private:
 
 struct RunKind {
     const char *name;
-    bool counted; // a counted run can be stopped between its items
+    bool counted; // a counted run holds RunF and can be stopped
     std::function<bool(HeadlessForm &)> ready; // false: refused, said why
-    std::function<void(HeadlessForm &)> run;
+    QString run;          // its name in the log
+    std::function<void()> work;
+    RunEnding ending;
 };
 
 bool refuse(const QString &why)
@@ -84,42 +97,16 @@ bool homeReady(HeadlessForm &form)
     return true;
 }
 
+// A refusal the window shows in a box, said here on standard error.
+bool readyUnless(const QString &refusal) { return refusal.isEmpty() || refuse(refusal); }
+
 const QList<RunKind> &runKinds()
 {
     static const QList<RunKind> kinds{
-        {"text", true,
-         [](HeadlessForm &form) {
-             if (!homeReady(form))
-                 return false;
-             const QString folder = form.text(QStringLiteral("TextFolder"));
-             if (folder.isEmpty() || !Platform::folderExists(folder))
-                 return refuse(u8("テキストフォルダーがありません。"));
-             return true;
-         },
-         [](HeadlessForm &form) {
-             {
-                 const BusyRun busy(form.RunF, u8("テキストデータ取得"));
-                 GetTextData();
-             }
-             if (!RunStopped())
-                 ShowPrompt(u8("テキストデータ取得 終り"), 0, clRed);
-         }},
-        {"usa", true,
-         [](HeadlessForm &form) {
-             if (!homeReady(form))
-                 return false;
-             if (form.UsaMeigaraList.isEmpty())
-                 return refuse(u8("米国株リスト Usa.Lst がありません。"));
-             return true;
-         },
-         [](HeadlessForm &form) {
-             {
-                 const BusyRun busy(form.RunF, u8("米国株データ取得"));
-                 GetUsaData();
-             }
-             if (!RunStopped())
-                 ShowPrompt(u8("米国株データ取得 終り"), 0, clRed);
-         }},
+        {"text", true, [](HeadlessForm &form) { return readyUnless(textRunRefusal(form)); }, u8("テキストデータ取得"),
+         [] { GetTextData(); }, {u8("テキストデータ取得 終り"), 0, false}},
+        {"usa", true, [](HeadlessForm &form) { return readyUnless(usaRunRefusal(form)); }, u8("米国株データ取得"),
+         [] { GetUsaData(); }, {u8("米国株データ取得 終り"), 0, false}},
         {"results", true,
          [](HeadlessForm &form) {
              if (!homeReady(form))
@@ -128,12 +115,9 @@ const QList<RunKind> &runKinds()
                  return refuse(u8("銘柄リスト Kabu.lst がありません。"));
              return true;
          },
-         [](HeadlessForm &form) {
-             const BusyRun busy(form.RunF, u8("決算データ取得"));
-             GetKessanZaimuData();
-         }},
-        {"ipo", false, homeReady, [](HeadlessForm &) { DoGetIPOData(); }},
-        {"etf", false, homeReady, [](HeadlessForm &) { DoGetETFData(); }},
+         u8("決算データ取得"), [] { GetKessanZaimuData(); }, {}},
+        {"ipo", false, homeReady, u8("IPO銘柄リスト作成"), [] { DoGetIPOData(); }, {u8("IPO銘柄リスト作成 終り"), 0, false}},
+        {"etf", false, homeReady, u8("ETF銘柄リスト作成"), [] { DoGetETFData(); }, {u8("ETF銘柄リスト作成 終り"), 0, false}},
     };
     return kinds;
 }
@@ -158,7 +142,14 @@ bool loadSettings(HeadlessForm &form)
         return refuse(u8("ホームフォルダー %1 がありません。").arg(home));
     form.UseInvestingF = settings.useInvesting;
     form.setCheckMarks(Para.AddTextMeigaraNo.bytes());
+    for (int row = 1; row <= 10; ++row)
+        form.setCell(QStringLiteral("AddTextGrid"), 1, row, textRowLabel(row, form.UseInvestingF));
     form.setText(QStringLiteral("KessanSourceBox"), kessanSourceItems().value(settings.kessanSourceIndex));
+    // The output file the results page proposes for the day, as the window
+    // would show it when its page opens.
+    const QString proposed = proposedKessanFile(form.text(QStringLiteral("KessanSourceBox")));
+    if (!proposed.isEmpty())
+        form.setText(QStringLiteral("KessanoutFile"), proposed);
     form.setText(QStringLiteral("meigaraname"), QStringLiteral("All"));
     form.NowDate = Get4DateForm();
     DecDate(form.NowDate);
@@ -168,6 +159,22 @@ bool loadSettings(HeadlessForm &form)
     if (!form.text(QStringLiteral("UsaFolder")).isEmpty())
         loadUsaListInto(form);
     return true;
+}
+
+// The scheduler's log ends with the run's closing line and its counts (or
+// where it stopped), then one line per failed item; the exit code says the
+// same.
+int reportEnd(const HeadlessForm &form)
+{
+    const Outcome::Report &report = form.report();
+    if (report.notStarted())
+        return ExitNotStarted;
+    const QStringList failed = report.failureLines();
+    if (!failed.isEmpty())
+        writeLine(stdout, u8("失敗 ") + QString::number(failed.size()) + u8("件:"));
+    for (const QString &line : failed)
+        writeLine(stdout, line);
+    return failed.isEmpty() && !form.runStopped() ? ExitDone : ExitFailed;
 }
 
 } // namespace
@@ -282,23 +289,6 @@ int runHeadless(const QStringList &args)
     }
     form.beginRun();
     const StopOnSignals stop(form);
-    try {
-        kind->run(form);
-    } catch (const std::bad_alloc &) {
-        writeLine(stderr, u8("メモリが足りません。"));
-        return ExitFailed;
-    } catch (const std::exception &e) {
-        writeLine(stderr, QString::fromLocal8Bit(e.what()));
-        return ExitFailed;
-    }
-    if (RunStopped())
-        return ExitFailed;
-    if (!form.failures().isEmpty()) {
-        // The scheduler's log ends with what failed.
-        writeLine(stdout, u8("失敗 %1件:").arg(form.failures().size()));
-        for (const QString &f : form.failures())
-            writeLine(stdout, f);
-        return ExitFailed;
-    }
-    return ExitDone;
+    CollectRun(form, kind->run, kind->counted, kind->work, kind->ending);
+    return reportEnd(form);
 }

@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
@@ -101,7 +102,10 @@ QString investingPage(const QString &inFname, const QString &Adrs)
 void GetKawaseDataFromTFX(int numC)
 {
     // The exchange rates are one source among many in the run: whatever goes
-    // wrong here must not stop the others.
+    // wrong here must not stop the others. A day without a file (a holiday,
+    // or not published yet) is a gap the Exchange leaves, not a failure; a
+    // site that does not answer is one.
+    const Outcome::MissingAllowed holidays;
     try {
         const auto first = firstDayOfWalk(FormText(QStringLiteral("TextStartDate")));
         if (!first)
@@ -115,7 +119,8 @@ void GetKawaseDataFromTFX(int numC)
                 DLTextDataFromTFX(Date);
             IncDate(Date);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
     }
 }
 
@@ -172,7 +177,7 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
     }
     // The change column's heading closes the table's head; the rows follow.
     if (!page.startAt(QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"))) {
-        RunLog::keepPage(QStringLiteral("investing-") + toFname, page.page(),
+        Outcome::markerMissing(QStringLiteral("investing-") + toFname, page.page(),
                          QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"));
         return;
     }

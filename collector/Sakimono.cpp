@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
@@ -147,7 +148,7 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, c
     StartDat = countBack(StartDat, DLNum);
     PageWalk page(line);
     if (!page.startAt(QStringLiteral("<th rowspan=\"2\">日付</th>"))) {
-        RunLog::keepPage(QStringLiteral("labo225-") + toFname, page.page(), QStringLiteral("<th rowspan=\"2\">日付</th>"));
+        Outcome::markerMissing(QStringLiteral("labo225-") + toFname, page.page(), QStringLiteral("<th rowspan=\"2\">日付</th>"));
         return;
     }
     BeginCloses(DLNum);
@@ -248,7 +249,7 @@ void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QStr
     StartDat = countBack(StartDat, DLNum);
     PageWalk page(line);
     if (!page.startAt(Src)) {
-        RunLog::keepPage(toFname, page.page(), Src);
+        Outcome::markerMissing(toFname, page.page(), Src);
         return;
     }
     BeginCloses(DLNum);
@@ -303,8 +304,8 @@ bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoTy
     }
     const QString saved = !inFname.isEmpty() && Platform::fileExists(inFname) ? inFname : QString();
 
-    // These pages are extras of the run: whatever goes wrong here, the
-    // futures simply miss this run and the next source goes on.
+    // Whatever goes wrong here ends this row as failed, and the next
+    // source goes on.
     try {
         QString page = saved.isEmpty() ? FileDownLoad(QString(), address) : ReadSavedPage(saved);
         if (page.isEmpty())
@@ -319,7 +320,8 @@ bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoTy
         else if (Kind == Topix)
             AddTopixDataFromLine(fname, startDate, page, DLNum);
         removeSavedPage(saved);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
     }
     return true;
 }
@@ -341,7 +343,7 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
     }
     PageWalk page(text);
     if (!page.startAt(kDaySessionHeading)) {
-        RunLog::keepPage(QStringLiteral("trade-master-labo-") + toFname, page.page(), kDaySessionHeading);
+        Outcome::markerMissing(QStringLiteral("trade-master-labo-") + toFname, page.page(), kDaySessionHeading);
         fail(toFname + QStringLiteral("のデータがありません。"));
         return;
     }
@@ -433,8 +435,8 @@ bool DLSakimonoDataFromInvest(int Arow, const QString &inFname, const QString &D
         return false;
     }
 
-    // An extra of the run, like the Labo225 pages: a failure, a failed
-    // download included, only means no rows from it this time.
+    // Whatever goes wrong here, a failed download included, ends this row
+    // as failed, and the next source goes on.
     try {
         QString page;
         if (savedExists) {
@@ -454,7 +456,8 @@ bool DLSakimonoDataFromInvest(int Arow, const QString &inFname, const QString &D
         // file's newest date.
         const QString startDate = given.isEmpty() ? newest : QString();
         AddDataFromLine(Arow, Kind, marker, fname, startDate, page, DLNum);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
     }
     return true;
 }

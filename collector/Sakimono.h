@@ -5,9 +5,8 @@
 //
 // The Labo225 and Investing sources keep their own futures files in the text
 // data folder (header "name,name" and "F:DSHLEKW") and only go back as far as
-// the newest row already there, less the day count. A failure of theirs,
-// a failed fetch included, ends only that source; a failed fetch of the
-// Trade Master Labo page ends the whole run.
+// the newest row already there, less the day count. A failure of any of
+// them, a failed fetch included, ends only that row of the run.
 #pragma once
 
 #include "ChartDef.h"
@@ -26,7 +25,7 @@ bool GetSakimonoDataFromToreLabo225(int Arow, const QString &inFname, SakimonoTy
 // The Trade Master Labo page at `Adrs`: rows from today (`StartDate`,
 // yyyymmdd) back to the first row before today, at most DLNum, into
 // `toFname`.csv in the folder of the TextFolder box. A failed fetch throws
-// DataIOError.
+// DataIOError, which fails the row.
 void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QString &toFname,
                                       const QString &StartDate, const QString &Adrs, int DLNum);
 

@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -185,8 +186,19 @@ struct TextDataFile {
         return placeRow(count, field, add, count - 1, firstFieldAt(count - 1));
     }
 
+    // Whether line i already reads `row`: a row written again as it stood
+    // changes nothing, and the file need not be written for it.
+    bool holds(qsizetype i, const QString &row) const
+    {
+        return bom ? text[size_t(i)] == row : ansi[size_t(i)] == QByteArrayView(Platform::toAnsi(row));
+    }
+
     void put(const Placement &p, const QString &row, const QDate &date)
     {
+        passedFrom = p.index;
+        passedMin = date;
+        if (p.replace && holds(p.index, row))
+            return;
         if (bom) {
             putLine(text, p, row);
         } else {
@@ -195,8 +207,6 @@ struct TextDataFile {
         }
         changed = true;
         ++(p.replace ? replaced : added);
-        passedFrom = p.index;
-        passedMin = date;
     }
 
     template <typename Line>
@@ -238,11 +248,15 @@ struct TextDataBatch::Files {
         for (const auto &held : open) {
             if (!held.second.changed)
                 continue;
-            const bool written = Platform::replaceFile(held.second.path, held.second.contents());
-            RunLog::write(QStringLiteral("%1 %2: %3行追加 %4行置換")
-                              .arg(written ? QStringLiteral("書込") : QStringLiteral("書込失敗"), held.second.path)
-                              .arg(held.second.added)
-                              .arg(held.second.replaced));
+            const TextDataFile &f = held.second;
+            const bool written = Platform::replaceFile(f.path, f.contents());
+            RunLog::write((written ? QStringLiteral("書込 ") : QStringLiteral("書込失敗 ")) + f.path + QStringLiteral(": ")
+                          + QString::number(f.added) + QStringLiteral("行追加 ") + QString::number(f.replaced)
+                          + QStringLiteral("行置換"));
+            if (written)
+                Outcome::rowsChanged(f.path, f.added + f.replaced);
+            else
+                Outcome::fileFailed(f.path);
         }
     }
 };
@@ -370,13 +384,17 @@ void AddToTextData(const QString &Drive, const QString &Fname, const QString &Ne
     if (held == batch.open.end()) {
         if (!Platform::fileExists(path)) {
             const QByteArray header = Platform::joinLinesCrLf({Fname, QStringLiteral("F:DSHLE")});
-            if (!Platform::replaceFile(path, header))
+            if (!Platform::replaceFile(path, header)) {
+                Outcome::fileFailed(path);
                 throw DataIOError(QString::fromLatin1(kFileCreateError),
                                   QStringLiteral("ファイル %1 を作成できません").arg(path));
+            }
         }
         auto file = readTextDataFile(path);
-        if (!file)
+        if (!file) {
+            Outcome::fail(QStringLiteral("ファイルを読めません ") + path);
             return;
+        }
         // An empty file is not held: each row is refused with its message,
         // as the file is found empty again.
         if (file->size() == 0)

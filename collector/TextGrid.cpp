@@ -99,6 +99,25 @@ void StringGrid::setCell(int col, int row, const QString &text)
     item(row, col)->setText(text);
 }
 
+void StringGrid::setStateCell(int col, int row, const QString &text, const QString &toolTip, bool failed)
+{
+    setCell(col, row, text);
+    QTableWidgetItem *it = item(row, col);
+    if (!it)
+        return;
+    it->setToolTip(toolTip);
+    // A failed row reads red across; any other takes the palette's colour,
+    // so that it stays readable in a dark theme.
+    for (int c = 0; c < columnCount(); ++c) {
+        if (QTableWidgetItem *cellItem = item(row, c)) {
+            if (failed)
+                cellItem->setForeground(QColor(Qt::red));
+            else
+                cellItem->setData(Qt::ForegroundRole, QVariant());
+        }
+    }
+}
+
 void StringGrid::selectRow(int row)
 {
     if (row >= 1 && row < rowCount())
@@ -114,7 +133,7 @@ QSize StringGrid::gridSize(int visibleRows) const
 }
 
 TextInstrumentGrid::TextInstrumentGrid(QWidget *parent)
-    : StringGrid(QStringLiteral("AddTextGrid"), {28, 330, 98, 77, 64}, 11, parent)
+    : StringGrid(QStringLiteral("AddTextGrid"), {28, 290, 98, 77, 64, 120}, 11, parent)
     , m_checked(11, false)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,6 +17,9 @@ public:
 
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString &text);
+    // A cell that tells how an item went: its text, its tool tip, and red
+    // when `failed` (the palette's own text colour otherwise).
+    void setStateCell(int col, int row, const QString &text, const QString &toolTip, bool failed);
     // Makes `row` the current, selected row.
     void selectRow(int row);
     // Width and height that show every column and `visibleRows` rows.

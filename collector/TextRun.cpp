@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Kawase.h"
 #include "Sakimono.h"
@@ -11,6 +12,7 @@
 #include "Text.h"
 #include "TextSources.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 
 namespace {
@@ -36,7 +38,88 @@ QString volumeField(const QString &cell)
     return whole.isEmpty() ? Tostr(value).toString() : whole;
 }
 
+// Row labels of the text instrument table: normal set, Investing set.
+const char *const kNormalLabels[10] = {
+    "マザーズ指数(株短）",
+    "日経225先物(Labo225)",
+    "TOPIX先物(Labo225)",
+    "日経225ミニ期近先物(TRADE MASTER LABO)",
+    "為替(株短、TFX)",
+    "日経平均ボラティリティー・インデックス",
+    "上海総合指数(^SSEC,みん株)",
+    "WTI(株短)",
+    "iTrust世界公益株式(為替ヘッジなし)",
+    "グローバル３倍３分法ファンド（１年決算型） ",
+};
+const char *const kInvestingLabels[10] = {
+    "マザーズ指数(株短）",
+    "日経225先物(Investing)",
+    "TOPIX先物(Investing)",
+    "日経225ミニ期近先物(TRADE MASTER LABO)",
+    "為替(Investing)",
+    "日経平均ボラティリティー・インデックス",
+    "上海総合指数(^SSEC)",
+    "WTI(Investing)",
+    "iTrust世界公益株式(為替ヘッジなし)",
+    "グローバル３倍３分法ファンド（１年決算型） ",
+};
+
 } // namespace
+
+namespace {
+
+// The source of row `row` of the text table.
+void collectRow(CollectorForm &form, int row, const QString &textData, const QString &NowDate, int DLnum)
+{
+    switch (row) {
+    case 1:
+        GetKabukaDataFromKabutan(1, QString(), QStringLiteral("マザーズ指数"), kabutan("0012"), textData, DLnum);
+        break;
+    case 2:
+        GetSakimonoDataFromToreLabo225(2, QString(), Nikkei225, NowDate.left(4), DLnum);
+        break;
+    case 3:
+        GetSakimonoDataFromToreLabo225(3, QString(), Topix, NowDate.left(4), DLnum);
+        break;
+    case 4:
+        GetKabukaDataFromTradeMasterLabo(4, QString(), QStringLiteral("日経ミニ先物"), NowDate,
+                                         Sakimono::tradeMasterLaboAddress(), DLnum);
+        break;
+    case 5:
+        if (form.UseInvestingF) {
+            GetKawaseDataFromInvesting(5, DLnum);
+        } else {
+            GetKabukaDataFromKabutan(5, QString(), QStringLiteral("USD_JPY"), kabutan("0950"), textData, DLnum);
+            GetKabukaDataFromKabutan(5, QString(), QStringLiteral("EUR_JPY"), kabutan("0951"), textData, DLnum);
+        }
+        GetKawaseDataFromTFX(5);
+        break;
+    case 6:
+        TextSources::nikkeiVolatility(DLnum);
+        break;
+    case 7:
+        TextSources::shanghaiComposite(textData, DLnum);
+        break;
+    case 8:
+        if (form.UseInvestingF)
+            DLSakimonoDataFromInvest(8, QString(), textData, WTI, NowDate.left(4), DLnum);
+        else
+            GetKabukaDataFromKabutan(8, QString(), QStringLiteral("WTI原油"), kabutan("1671"), textData, DLnum);
+        break;
+    default:
+        TextSources::monexFund(row, DLnum);
+        break;
+    }
+}
+
+} // namespace
+
+QString textRowLabel(int row, bool investing)
+{
+    if (row < 1 || row > 10)
+        return QString();
+    return QString::fromUtf8((investing ? kInvestingLabels : kNormalLabels)[row - 1]);
+}
 
 void setMeigaraMenuItem(int no)
 {
@@ -58,7 +141,7 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
         return;
     }
     if (!page.startAt(kVolumeHeader)) {
-        RunLog::keepPage(QStringLiteral("kabutan-") + outFname, page.page(), kVolumeHeader);
+        Outcome::markerMissing(QStringLiteral("kabutan-") + outFname, page.page(), kVolumeHeader);
         beep();
         ShowFailure(outFname + QLatin1Char(' ') + kVolumeHeader + QStringLiteral("のデータエラー。"));
         Platform::Clock::block(1000);
@@ -94,6 +177,31 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
 }
 
+QString textRunRefusal(const CollectorForm &form)
+{
+    if (form.text(QStringLiteral("HomeFolder")).isEmpty())
+        return QStringLiteral("ホームフォルダーの設定がありません。");
+    const QString folder = form.text(QStringLiteral("TextFolder"));
+    if (folder.isEmpty() || !Platform::folderExists(folder))
+        return QStringLiteral("テキストフォルダーがありません。");
+    for (int row = 1; row <= 10; ++row)
+        if (form.isTextRowChecked(row))
+            return QString();
+    return QStringLiteral("取得する項目がありません。");
+}
+
+void runItem(const QString &name, const QString &grid, int row, const std::function<void()> &source)
+{
+    const Outcome::ItemScope item(name, grid, row);
+    try {
+        source();
+        return;
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
+    }
+    ShowPrompt(name + QStringLiteral("  ") + item.item().state(), 1000, clRed);
+}
+
 void GetTextData()
 {
     if (!GetDataForm)
@@ -116,44 +224,10 @@ void GetTextData()
             return;
         const int row = rows[i];
         setMeigaraMenuItem(row);
-        switch (row) {
-        case 1:
-            GetKabukaDataFromKabutan(1, QString(), QStringLiteral("マザーズ指数"), kabutan("0012"), textData, DLnum);
-            break;
-        case 2:
-            GetSakimonoDataFromToreLabo225(2, QString(), Nikkei225, NowDate.left(4), DLnum);
-            break;
-        case 3:
-            GetSakimonoDataFromToreLabo225(3, QString(), Topix, NowDate.left(4), DLnum);
-            break;
-        case 4:
-            GetKabukaDataFromTradeMasterLabo(4, QString(), QStringLiteral("日経ミニ先物"), NowDate,
-                                             Sakimono::tradeMasterLaboAddress(), DLnum);
-            break;
-        case 5:
-            if (form.UseInvestingF) {
-                GetKawaseDataFromInvesting(5, DLnum);
-            } else {
-                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("USD_JPY"), kabutan("0950"), textData, DLnum);
-                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("EUR_JPY"), kabutan("0951"), textData, DLnum);
-            }
-            GetKawaseDataFromTFX(5);
-            break;
-        case 6:
-            TextSources::nikkeiVolatility(DLnum);
-            break;
-        case 7:
-            TextSources::shanghaiComposite(textData, DLnum);
-            break;
-        case 8:
-            if (form.UseInvestingF)
-                DLSakimonoDataFromInvest(8, QString(), textData, WTI, NowDate.left(4), DLnum);
-            else
-                GetKabukaDataFromKabutan(8, QString(), QStringLiteral("WTI原油"), kabutan("1671"), textData, DLnum);
-            break;
-        default:
-            TextSources::monexFund(row, DLnum);
-            break;
-        }
+        QString name = form.cell(kGrid, 1, row).trimmed();
+        if (name.isEmpty())
+            name = textRowLabel(row, form.UseInvestingF).trimmed();
+        runItem(name, kGrid, row, [&] { collectRow(form, row, textData, NowDate, DLnum); });
     }
 }
+

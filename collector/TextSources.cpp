@@ -3,6 +3,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
@@ -34,7 +35,7 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
         return;
     }
     if (!page.startAt(QStringLiteral("日経平均ボラティリティー・インデックス"))) {
-        RunLog::keepPage(QStringLiteral("nikkei-") + outFname, page.page(), QStringLiteral("日経平均ボラティリティー・インデックス"));
+        Outcome::markerMissing(QStringLiteral("nikkei-") + outFname, page.page(), QStringLiteral("日経平均ボラティリティー・インデックス"));
         fail(outFname + QStringLiteral("のデータエラー。"));
         return;
     }
@@ -81,7 +82,7 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
         ? QStringLiteral("<h1 title=\"上海総合指数の株価時系列データ\" class=\"title_box\">")
         : QStringLiteral("<th width=\"120\">売買高(株)</th>");
     if (!page.startAt(marker)) {
-        RunLog::keepPage(QStringLiteral("minkabu-") + outFname, page.page(), marker);
+        Outcome::markerMissing(QStringLiteral("minkabu-") + outFname, page.page(), marker);
         beep();
         fail(outFname + QLatin1Char(' ') + marker + QStringLiteral("のデータエラー。"));
         return;
@@ -126,7 +127,7 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
         throw DataIOError(QString::fromLatin1(kFileCreateError),
                           QStringLiteral("ファイル %1 を作成できません").arg(lineFile));
     if (!page.contains(Src)) {
-        RunLog::keepPage(QStringLiteral("monex-") + outFname, page, Src);
+        Outcome::markerMissing(QStringLiteral("monex-") + outFname, page, Src);
         fail(outFname + QStringLiteral("のデータエラー。"));
         return;
     }

@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
@@ -138,8 +139,10 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
 {
     Q_UNUSED(DekiF);
     try {
-        if (!usableAsFileName(Fname))
+        if (!usableAsFileName(Fname)) {
+            Outcome::fail(QStringLiteral("ファイル名に使えない銘柄です"));
             throw std::invalid_argument("symbol");
+        }
         QString Day = Get4DateForm().remove(QLatin1Char('/'));
         QString start = StartDat;
         DecDate(start);
@@ -192,13 +195,36 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
         }
         // A page without a single price cell is not the page it used to be.
         if (!newest && !page.contains(kPriceCell))
-            RunLog::keepPage(QStringLiteral("yahoo-") + Fname, page, kPriceCell);
-        showCloses(Fno + 1, newest, before);
+            Outcome::markerMissing(QStringLiteral("yahoo-") + Fname, page, kPriceCell);
+        // A failed symbol shows no figures: a close of 0.00 would read as
+        // the market's.
+        if (!Outcome::itemFailed())
+            showCloses(Fno + 1, newest, before);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
         ShowFailure(QStringLiteral("Load Error： ") + Fname);
         return false;
     }
+}
+
+QString usaRunRefusal(const CollectorForm &form)
+{
+    if (form.text(QStringLiteral("HomeFolder")).isEmpty())
+        return QStringLiteral("ホームフォルダーの設定がありません。");
+    const QStringList &list = form.UsaMeigaraList;
+    if (list.isEmpty())
+        return QStringLiteral("取得する項目がありません。（米国株リスト Usa.Lst に銘柄がありません）");
+    const QString wanted = form.text(QStringLiteral("meigaraname")).trimmed();
+    if (wanted.toUpper() == QLatin1String("ALL"))
+        return QString();
+    // The box asks for a ticker symbol: the entry that has it is fetched,
+    // and a symbol the list lacks fetches nothing.
+    if (wanted.isEmpty())
+        return QStringLiteral("Ticker Symbolを指定してください（全銘柄は All）。");
+    if (entryOf(list, wanted) < 0)
+        return QStringLiteral("Ticker Symbol「") + wanted + QStringLiteral("」は Usa.Lst にありません。");
+    return QString();
 }
 
 void GetUsaData()
@@ -217,25 +243,25 @@ void GetUsaData()
             if (!RunGoesOn(i + 1, static_cast<int>(list.size())))
                 return;
             setUsaMeigaraMenuItem(i);
-            DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]), start, DLnum);
+            const QString symbol = GetUSASymbol(list[i]);
+            const Outcome::ItemScope item(symbol.trimmed(), kGrid, i + 1);
+            DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, symbol, start, DLnum);
         }
         setUsaMeigaraMenuItem(static_cast<int>(list.size()) + 1);
     } else {
-        // The box asks for a ticker symbol: the entry that has it is
-        // fetched, and a symbol the list lacks fetches nothing.
-        if (wanted.isEmpty()) {
-            Platform::showMessage(QStringLiteral("Ticker Symbolを指定してください（全銘柄は All）。"));
+        const QString refusal = usaRunRefusal(form);
+        if (!refusal.isEmpty()) {
+            Platform::showMessage(refusal);
+            form.report().refuse(refusal);
             return;
         }
         const int i = entryOf(list, wanted);
-        if (i < 0) {
-            Platform::showMessage(QStringLiteral("Ticker Symbol「%1」は Usa.Lst にありません。").arg(wanted));
-            return;
-        }
         if (!RunGoesOn(1, 1))
             return;
         setUsaMeigaraMenuItem(i + 1);
-        DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, GetUSASymbol(list[i]).trimmed(), start, DLnum);
+        const QString symbol = GetUSASymbol(list[i]).trimmed();
+        const Outcome::ItemScope item(symbol, kGrid, i + 1);
+        DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, symbol, start, DLnum);
     }
     PlayCompletionSound();
     ShowPrompt(QStringLiteral("米国株取得　終了"), 1000, clRed);

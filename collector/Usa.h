@@ -9,6 +9,12 @@
 // else the one symbol it names. The user's stop ends it between two symbols.
 void GetUsaData();
 
+class CollectorForm;
+
+// Why the US run cannot start with what `form` shows, for a box; empty when
+// it can. The window and the run without one ask the same.
+QString usaRunRefusal(const CollectorForm &form);
+
 // Makes row `No` of the US table the selected one (when it is a row below
 // the header).
 void setUsaMeigaraMenuItem(int No);

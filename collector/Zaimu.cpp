@@ -91,7 +91,25 @@ private:
     QFile m_file;
 };
 
+// A run that cannot start says why in a box, and its account says so.
+void refuse(CollectorForm &form, const QString &why)
+{
+    Platform::showMessage(why);
+    form.report().refuse(why);
+}
+
 } // namespace
+
+QString proposedKessanFile(const QString &source)
+{
+    const QString today = Get4DateForm();
+    const QString T = today.mid(0, 4) + today.mid(5, 2) + today.mid(8, 2);
+    if (source.contains(QStringLiteral("確定")))
+        return T + QStringLiteral(".kak");
+    if (source.contains(QStringLiteral("予想")))
+        return T + QStringLiteral(".yos");
+    return QString();
+}
 
 QStringList kessanSourceItems()
 {
@@ -124,25 +142,22 @@ void GetKessanZaimuData()
     const QString code2 = QStringLiteral("TeiseiCode2");
 
     const QString folder = form.text(QStringLiteral("GyosekiFolder"));
-    if (!Platform::fileExists(folder + QStringLiteral("\\Kigyo.dat"))) {
-        Platform::showMessage(QStringLiteral("業績フォルダーがないか、kigyo.datがありません。"));
-        return;
-    }
+    if (!Platform::fileExists(folder + QStringLiteral("\\Kigyo.dat")))
+        return refuse(form, QStringLiteral("業績フォルダーがないか、kigyo.datがありません。"));
 
     const int source = sourceIndex(form.text(QStringLiteral("KessanSourceBox")));
     const QString outBox = QStringLiteral("KessanoutFile");
     switch (source) {
     case 0: form.setText(outBox, outputName(form.text(outBox), QStringLiteral(".kak"))); break;
     case 1: form.setText(outBox, outputName(form.text(outBox), QStringLiteral(".yos"))); break;
-    case 3: Platform::showMessage(QStringLiteral("工事中...")); return;
+    case 3: return refuse(form, QStringLiteral("工事中..."));
     default: break;
     }
 
     clearUnreadable(form, code1);
     clearUnreadable(form, code2);
     if (form.text(code1).isEmpty() && form.text(code2).isEmpty()) {
-        Platform::showMessage(kCodeError);
-        return;
+        return refuse(form, kCodeError);
     }
     if (form.text(code1).isEmpty())
         form.setText(code1, form.text(code2));
@@ -151,8 +166,7 @@ void GetKessanZaimuData()
     const int start = Toint(ShortString(form.text(code1)));
     const int end = Toint(ShortString(form.text(code2)));
     if (start < 1300 || end > 9999 || start > end) {
-        Platform::showMessage(kCodeError);
-        return;
+        return refuse(form, kCodeError);
     }
 
     // The bounds of the walk: the entry of the code in the box, else the
@@ -169,8 +183,7 @@ void GetKessanZaimuData()
     if (StartNo == 0)
         StartNo = kMaxMeigara;
     if (meigaraP1[StartNo].code == 0) {
-        Platform::showMessage(kCodeError);
-        return;
+        return refuse(form, kCodeError);
     }
     form.setText(code1, codeText(StartNo));
 
@@ -189,8 +202,7 @@ void GetKessanZaimuData()
             EndNo = 1;
     }
     if (meigaraP1[EndNo].code == 0) {
-        Platform::showMessage(kCodeError);
-        return;
+        return refuse(form, kCodeError);
     }
     form.setText(code2, codeText(EndNo));
 
@@ -199,6 +211,8 @@ void GetKessanZaimuData()
         if (listed(No))
             ++MeigaraNum;
     int Mcount = 0;
+    if (MeigaraNum == 0)
+        return refuse(form, QStringLiteral("取得する項目がありません。"));
 
     ResultsFile output(GetDrive(folder, form.text(outBox)));
     ResultsFile errors(kErrorFile);
@@ -222,6 +236,7 @@ void GetKessanZaimuData()
         // A stop asked for by the user is taken between companies.
         if (!RunGoesOn(Mcount + 1, MeigaraNum))
             break;
+        const Outcome::ItemScope item(codeText(No));
         try {
             ++Mcount;
             form.setCaption(
@@ -263,16 +278,25 @@ void GetKessanZaimuData()
             }
             default: break;
             }
-            if (!lines.isEmpty() && !target->write(lines))
+            if (!lines.isEmpty() && !target->write(lines)) {
                 fileError = QStringLiteral("ファイル %1 に書き込めません。").arg(target->path());
-        } catch (const std::exception &) {
+                Outcome::fileFailed(target->path());
+            } else if (target == &output) {
+                Outcome::rowsChanged(output.path(), static_cast<int>(lines.size()));
+            }
+        } catch (const std::exception &e) {
             // This company is given up; the walk goes on with the next.
+            Outcome::failOn(e);
         }
     }
     output.close();
     errors.close();
-    if (!fileError.isEmpty())
+    if (!fileError.isEmpty()) {
+        // The companies not collected for it are the run's failure too.
+        if (Mcount == 0)
+            Outcome::fail(fileError);
         Platform::showMessage(fileError);
+    }
     // A run the user stopped ends there: no sound, no closing text, and the
     // program goes on.
     if (RunStopped())
@@ -280,7 +304,7 @@ void GetKessanZaimuData()
 
     beep();
     Platform::shell().playSound(Platform::hostPath(GetDrive(folder, QStringLiteral("blackout5.mp3"))));
-    ShowPrompt(QStringLiteral("決算データ取得 終り"), 1000, clWindowText);
+    ShowPrompt(Outcome::closingText(QStringLiteral("決算データ取得 終り"), form.report()), 1000, clWindowText);
     if (form.TerminateF || form.ShutDownF)
         EndProgram();
 }

@@ -4,12 +4,18 @@
 // confirmed data, "*.yos" for forecasts).
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 // The items of the results source box, in order: the index of the one
 // chosen is what the settings file keeps.
 QStringList kessanSourceItems();
+
+// The output file the results page proposes for today and the source item
+// `source`: yyyymmdd.kak for confirmed results, yyyymmdd.yos for forecasts;
+// empty when the source names neither.
+QString proposedKessanFile(const QString &source);
 
 // True when entry `No` of the stock list is a company whose results are
 // collected: a listed, not deleted entry outside the fund industries whose

@@ -3,6 +3,7 @@
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
@@ -321,6 +322,7 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
             Platform::ui().messageBox(QStringLiteral("企業・財務データ・フォルダーが見つかりません。"), QString(),
                                       Platform::MsgIcon::Error, Platform::MsgButtons::Ok);
         }
+        Outcome::fail(QStringLiteral("企業・財務データ・フォルダーが見つかりません ") + folder);
         return;
     }
 
@@ -337,7 +339,7 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
     }
     const QString profileMarker = QStringLiteral("<!---会社概要-->");
     if (!checkStr(profileMarker, line)) {
-        RunLog::keepPage(QStringLiteral("yahoo-fundamental-") + code, line.toString(), profileMarker);
+        Outcome::markerMissing(QStringLiteral("yahoo-fundamental-") + code, line.toString(), profileMarker);
         ErrMsg = QStringLiteral("not Exist 会社概要") + inCode;
         return;
     }
@@ -385,7 +387,7 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
             // A page without its table's title leaves the company failed
             // with the plain "Error".
             if (!line.contains(QString::fromUtf8(t.title))) {
-                RunLog::keepPage(QString::fromLatin1(t.source) + code, page, QString::fromUtf8(t.title));
+                Outcome::markerMissing(QString::fromLatin1(t.source) + code, page, QString::fromUtf8(t.title));
                 return;
             }
             appendResultRows(line, t.renketu, *t.out);
@@ -419,7 +421,7 @@ bool hasForecastTable(const Cursor &line, const QString &source)
 {
     for (const QString &marker : {kConsensusTitle, kTableCorner}) {
         if (!line.contains(marker)) {
-            RunLog::keepPage(source, line.toString(), marker);
+            Outcome::markerMissing(source, line.toString(), marker);
             return false;
         }
     }

@@ -35,6 +35,8 @@ const char *const kUserAgent =
     "Chrome/131.0.0.0 Safari/537.36";
 const QString kFetchErrorText = QStringLiteral("データ取得エラー");
 
+thread_local DataIO::FetchWatch *t_watch = nullptr;
+
 std::function<QString()> &textFolderSource()
 {
     static std::function<QString()> source;
@@ -179,6 +181,8 @@ struct Transfer {
     bool statusRefused = false;
     bool tooLarge = false;
     bool sinkFailed = false;
+    bool stopped = false; // the run's stop ended the transfer
+    DataIO::FetchWatch *watch = nullptr;
     QByteArray retryAfter; // the header's value, when the answer had one
     // An error raised while keeping the body (out of memory) may not cross
     // libcurl's C frames: it is carried out and raised again after.
@@ -214,6 +218,19 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+// libcurl calls this about once a second while a transfer idles, and more
+// often while data flows: a stop asked for ends the transfer within a second
+// whatever the site does.
+int transferProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<Transfer *>(user);
+    if (t->watch && t->watch->stopRequested()) {
+        t->stopped = true;
+        return 1;
+    }
+    return 0;
+}
+
 size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
@@ -232,6 +249,7 @@ struct Outcome {
     long status = 0;
     QString error;
     bool sinkFailed = false;
+    DataIO::FetchResult result; // what a run's watch is told
 };
 
 // The scheme of `encoded` as libcurl reads it (a bare host counts as
@@ -350,7 +368,9 @@ Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatu
     }
     a.t.sink = &sink;
     a.t.handle = h;
-    a.t.refuseErrorStatus = refuseErrorStatus;
+    a.t.watch = t_watch;
+    // A run never takes an error page for the page it asked for.
+    a.t.refuseErrorStatus = refuseErrorStatus || t_watch;
     a.t.limit = maxBody();
 
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -374,6 +394,11 @@ Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatu
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &a.t);
+    if (a.t.watch) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &a.t);
+    }
 
     // A certificate is refused before any of the body arrives, so trying
     // the next trust setting starts the transfer afresh.
@@ -403,7 +428,7 @@ Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatu
 // when it is not.
 QString retryReason(const Attempt &a)
 {
-    if (a.t.error || a.t.tooLarge || a.t.sinkFailed)
+    if (a.t.error || a.t.tooLarge || a.t.sinkFailed || a.t.stopped)
         return QString();
     if ((a.rc == CURLE_OK || a.t.statusRefused) && transientStatus(a.status))
         return QStringLiteral("HTTP %1").arg(a.status);
@@ -423,6 +448,68 @@ QString hostOf(const QString &url)
 {
     const QString host = QUrl(url).host();
     return host.isEmpty() ? url : host;
+}
+
+// What the last attempt of a fetch came to, in the words a run's outcome
+// gives it; libcurl's own words stay in the detail, for the log.
+DataIO::FetchResult resultOf(const Attempt &a, const Outcome &out, const QString &host)
+{
+    using R = DataIO::FetchResult;
+    R r;
+    r.host = host;
+    r.status = a.status;
+    r.detail = out.error;
+    const auto set = [&r](R::Kind kind, const QString &reason) {
+        r.kind = kind;
+        r.reason = reason;
+    };
+    if (out.ok) {
+        set(R::Answered, QString());
+    } else if (a.t.stopped) {
+        set(R::Stopped, QStringLiteral("中止"));
+    } else if (a.t.statusRefused || a.status >= 400) {
+        set(R::ErrorStatus, QStringLiteral("HTTP ") + QString::number(a.status));
+    } else if (out.sinkFailed || a.t.sinkFailed) {
+        set(R::Failed, QStringLiteral("ページを保存できません"));
+    } else if (a.t.tooLarge || a.rc == CURLE_FILESIZE_EXCEEDED) {
+        set(R::Failed, out.error);
+    } else {
+        switch (a.rc) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            set(R::Unreachable, QStringLiteral("接続できません"));
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            set(R::Unreachable, QStringLiteral("時間切れ"));
+            break;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            set(R::Failed, QStringLiteral("接続が切れました"));
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+            set(R::Failed, QStringLiteral("暗号化通信に失敗しました"));
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            set(R::Failed, out.error.isEmpty() ? QStringLiteral("対応していないURLです") : out.error);
+            break;
+        default:
+            set(R::Failed, QStringLiteral("取得できません"));
+            break;
+        }
+    }
+    return r;
+}
+
+void tellWatch(const DataIO::FetchResult &r)
+{
+    if (t_watch)
+        t_watch->fetched(r);
 }
 
 // One GET, tried again when it fails for a moment. Only web addresses are
@@ -445,7 +532,26 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
     if (!scheme.isEmpty() && !isWebScheme(scheme)) {
         out.error = unsupportedText(scheme);
         RunLog::write(QStringLiteral("取得失敗 %1 %2").arg(RunLog::safeUrl(url), out.error));
+        out.result.reason = out.error;
+        tellWatch(out.result);
         return out;
+    }
+    const QString host = hostOf(url);
+    if (t_watch) {
+        const auto giveUp = [&](DataIO::FetchResult::Kind kind, const QString &reason) {
+            out.error = reason;
+            out.result.kind = kind;
+            out.result.host = host;
+            out.result.reason = reason;
+            RunLog::write(QStringLiteral("取得せず ") + RunLog::safeUrl(url) + QStringLiteral(": ") + reason);
+            tellWatch(out.result);
+            return out;
+        };
+        if (t_watch->stopRequested())
+            return giveUp(DataIO::FetchResult::Stopped, QStringLiteral("中止"));
+        const QString refusal = t_watch->refusal(host);
+        if (!refusal.isEmpty())
+            return giveUp(DataIO::FetchResult::NotTried, refusal);
     }
 
     QElapsedTimer clock;
@@ -465,16 +571,25 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
         if (reason.isEmpty() || tries == kTries)
             break;
         const int pause = retryAfterMs(a.t.retryAfter).value_or(kPauses[tries - 1]);
-        const QString note = QStringLiteral("再試行 %1/%2 %3 %4").arg(tries).arg(kTries - 1).arg(hostOf(url), reason);
-        RunLog::write(note + QStringLiteral(" (%1 ms 後)").arg(pause));
+        const QString note = QStringLiteral("再試行 ") + QString::number(tries) + QLatin1Char('/')
+            + QString::number(kTries - 1) + QLatin1Char(' ') + host + QLatin1Char(' ') + reason;
+        RunLog::write(note + QStringLiteral(" (") + QString::number(pause) + QStringLiteral(" ms 後)"));
         if (retryReporter())
             retryReporter()(note);
         Platform::Clock::block(pause);
+        // A stop asked for during the pause is not kept waiting for
+        // another attempt.
+        if (t_watch && t_watch->stopRequested()) {
+            a.t.stopped = true;
+            break;
+        }
     }
 
     out.status = a.status;
     out.sinkFailed = out.sinkFailed || a.t.sinkFailed;
-    if (a.rc == CURLE_OK) {
+    if (a.t.stopped) {
+        out.error = QStringLiteral("中止");
+    } else if (a.rc == CURLE_OK) {
         out.ok = true;
     } else if (a.t.statusRefused) {
         out.error = QStringLiteral("HTTP/1.1 %1").arg(a.status);
@@ -485,14 +600,23 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
     } else {
         out.error = a.detail;
     }
-    const QString line = QStringLiteral("取得 %1 status %2 %3 bytes %4 ms %5 tries")
-                             .arg(RunLog::safeUrl(url))
-                             .arg(a.status)
-                             .arg(a.t.received)
-                             .arg(clock.elapsed())
-                             .arg(tries);
+    // Built by plain joining: an address holds "%5E" and the like, which a
+    // chain of arg() calls would take for places of its own.
+    const QString line = QStringLiteral("取得 ") + RunLog::safeUrl(url) + QStringLiteral(" status ")
+        + QString::number(a.status) + QLatin1Char(' ') + QString::number(a.t.received) + QStringLiteral(" bytes ")
+        + QString::number(clock.elapsed()) + QStringLiteral(" ms ") + QString::number(tries) + QStringLiteral(" tries");
     RunLog::write(out.ok ? line : line + QStringLiteral(" 失敗: ") + out.error);
+    out.result = resultOf(a, out, host);
+    tellWatch(out.result);
     return out;
+}
+
+DataIO::FetchResult fileFailure(const QString &fname)
+{
+    DataIO::FetchResult r;
+    r.kind = DataIO::FetchResult::Failed;
+    r.reason = QStringLiteral("ファイルに書けません ") + fname;
+    return r;
 }
 
 // Downloads the raw body into `fname`, which is replaced only by a whole
@@ -503,6 +627,7 @@ Outcome getToFile(const QString &url, const QString &fname, bool refuseErrorStat
     if (!file.open()) {
         Outcome out;
         out.sinkFailed = true;
+        tellWatch(fileFailure(fname));
         return out;
     }
     FileSink sink(file);
@@ -512,14 +637,39 @@ Outcome getToFile(const QString &url, const QString &fname, bool refuseErrorStat
     if (!file.commit()) {
         out.ok = false;
         out.sinkFailed = true;
+        tellWatch(fileFailure(fname));
     }
     return out;
 }
 
+// An empty page: a box for a person at the window; a run's watch is told
+// instead, so that an unattended run is never held by a box.
 void showFetchError()
 {
+    if (t_watch) {
+        DataIO::FetchResult r;
+        r.kind = DataIO::FetchResult::Failed;
+        r.reason = QStringLiteral("ページが空です");
+        tellWatch(r);
+        return;
+    }
     Platform::ui().beep();
     Platform::showMessage(kFetchErrorText);
+}
+
+// An error of the fetch functions that show their errors: in a box, or to a
+// run's watch.
+void showError(const QString &reason, const QString &display)
+{
+    if (t_watch) {
+        DataIO::FetchResult r;
+        r.kind = DataIO::FetchResult::Failed;
+        r.reason = reason;
+        r.detail = display;
+        tellWatch(r);
+        return;
+    }
+    Platform::showMessage(display);
 }
 
 QString stripUtf8Bom(QString text)
@@ -554,6 +704,10 @@ QString defaultLineFile()
 void setTextFolderSource(std::function<QString()> source) { textFolderSource() = std::move(source); }
 
 void setRetryReporter(std::function<void(const QString &)> report) { retryReporter() = std::move(report); }
+
+void setFetchWatch(FetchWatch *watch) { t_watch = watch; }
+
+FetchWatch *fetchWatch() { return t_watch; }
 
 } // namespace DataIO
 
@@ -627,10 +781,10 @@ QString GetPageDataByIdHTTP(const QString &Fname, const QString &URL)
             return target;
         return Platform::fromAnsi(Platform::toAnsi(readPageFile(target)));
     } catch (const DataIOError &e) {
-        Platform::showMessage(e.display());
+        showError(QStringLiteral("ファイルに書けません ") + target, e.display());
         return QString();
     } catch (const std::bad_alloc &) {
-        Platform::showMessage(QStringLiteral("EOutOfMemory: メモリが足りません"));
+        showError(QStringLiteral("メモリが足りません"), QStringLiteral("EOutOfMemory: メモリが足りません"));
         return QString();
     }
 }

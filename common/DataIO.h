@@ -88,4 +88,44 @@ void setTextFolderSource(std::function<QString()> source);
 // ("再試行 1/2 <site> <reason>"): the window's prompt line in Harvex.
 void setRetryReporter(std::function<void(const QString &)> report);
 
+// What one fetch came to, for a run that keeps account of its items.
+struct FetchResult {
+    enum Kind {
+        Answered,    // the page arrived
+        ErrorStatus, // the server answered with status 400 or above
+        Unreachable, // no connection, or no answer in time
+        Stopped,     // the run was told to stop
+        NotTried,    // the run gave up on the site before this fetch
+        Failed,      // anything else: broken transfer, TLS, size, a file
+    };
+    Kind kind = Failed;
+    QString host;
+    long status = 0;
+    QString reason; // in the user's words, for the item's outcome
+    QString detail; // the library's own words, for the run log
+};
+
+// A run's watch over the fetches of its thread. While one is set on a
+// thread, that thread's fetches belong to a run, and
+//   - a page answered with status 400 or above, after the retries, is a
+//     failed fetch whose body is never kept or returned as a page;
+//   - no fetch shows a box: its failure is told to the watch instead, where
+//     the run's outcome keeps it (a box per failed page would hold an
+//     unattended run);
+//   - a stop asked for ends the transfer and any wait for a retry at once;
+//   - a host the watch has given up on is not asked at all.
+class FetchWatch
+{
+public:
+    virtual ~FetchWatch() = default;
+    virtual bool stopRequested() const = 0;
+    // Non-empty: `host` is not asked, and the fetch fails with this reason.
+    virtual QString refusal(const QString &host) const = 0;
+    virtual void fetched(const FetchResult &result) = 0;
+};
+
+// Sets (or, with nullptr, clears) the watch of the calling thread.
+void setFetchWatch(FetchWatch *watch);
+FetchWatch *fetchWatch();
+
 } // namespace DataIO

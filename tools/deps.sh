@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need, when missing,
 # and any further packages named on the command line.
 set -e
-packages="cmake g++ ninja-build pkg-config git openssl ca-certificates
+packages="cmake g++ ninja-build pkg-config git openssl ca-certificates dbus-daemon
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libcurl4-openssl-dev libcpp-httplib-dev
   dpkg-dev file lintian appstream desktop-file-utils $*"
 missing=""

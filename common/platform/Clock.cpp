@@ -56,11 +56,31 @@ void Clock::pause(int ms)
     }
 }
 
+namespace {
+
+thread_local std::function<bool()> t_interrupt;
+
+// How often a wait looks whether it has been told to end.
+constexpr qint64 kInterruptStepMs = 20;
+
+} // namespace
+
+void Clock::setInterrupt(std::function<bool()> interrupted) { t_interrupt = std::move(interrupted); }
+
+bool Clock::interrupted() { return t_interrupt && t_interrupt(); }
+
 void Clock::block(int ms)
 {
     const qint64 scaled = static_cast<qint64>(ms * pauseScale());
-    if (scaled > 0)
+    if (scaled <= 0)
+        return;
+    if (!t_interrupt) {
         QThread::msleep(static_cast<unsigned long>(scaled));
+        return;
+    }
+    QDeadlineTimer deadline(scaled);
+    while (!deadline.hasExpired() && !t_interrupt())
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(deadline.remainingTime(), kInterruptStepMs)));
 }
 
 } // namespace Platform

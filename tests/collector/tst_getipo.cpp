@@ -177,13 +177,14 @@ void TestGetIPO::nothingTouchedWithoutPageOrConsent()
     QCOMPARE(s.list("ETFCode.txt"), QByteArray("old list\r\n"));
 }
 
-// The folder is Tavrel's; without it the build ends quietly.
+// The folder is Tavrel's; without it the build does not start, and a box
+// names the folder.
 void TestGetIPO::missingIpoFolder()
 {
     Session s(false);
     put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
     s.click("DoIPOBtn");
-    QCOMPARE(s.ui.texts(), QStringList{kIpoQuestion});
+    QCOMPARE(s.ui.texts(), QStringList{u8("IPOフォルダー c:\\tavrel\\IPO がありません。")});
     QCOMPARE(s.label("IPOPrompt"), u8("終了"));
     QVERIFY(!QFileInfo::exists(s.prefix.onC(QStringLiteral("tavrel/IPO"))));
 }

@@ -177,7 +177,7 @@ void TestHeadless::textRunWritesWhatTheButtonWrites()
     const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S"));
     for (const QString &line : lines)
         QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-    QVERIFY2(lines.last().endsWith(u8("テキストデータ取得 終り")), qPrintable(lines.last()));
+    QVERIFY2(lines.last().endsWith(u8("テキストデータ取得 終り　更新 10")), qPrintable(lines.last()));
     // The items as "i/n" lines, without terminal control codes.
     const QStringList errLines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(errLines.contains(QStringLiteral("1/10")) && errLines.contains(QStringLiteral("10/10")), qPrintable(r.err));
@@ -208,7 +208,8 @@ void TestHeadless::failedItemsAreNamedLast()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString last = lines.mid(lines.size() - 3).join(QLatin1Char('|'));
     QVERIFY2(lines.size() >= 3 && lines.at(lines.size() - 2) == u8("失敗 1件:"), qPrintable(last));
-    QVERIFY2(lines.last().contains(u8("日経ボラ")), qPrintable(last));
+    QVERIFY2(lines.last().startsWith(u8("失敗 日経平均ボラティリティー・インデックス: ")), qPrintable(last));
+    QVERIFY2(lines.at(lines.size() - 3).endsWith(u8("テキストデータ取得 終り　更新 9・失敗 1")), qPrintable(last));
 }
 
 void TestHeadless::cannotStart_data()
@@ -284,7 +285,7 @@ void TestHeadless::windowRefusedWhileLockHeld()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
 }
 
 void TestHeadless::lockOfAKilledRunIsTakenOver()

@@ -141,7 +141,7 @@ private slots:
     void init() { qputenv("HARVEX_TODAY", "2025-01-16"); }
     void cleanup() { qunsetenv("HARVEX_TODAY"); }
     void windowAnswersThroughoutARun();
-    void stopEndsAfterTheCurrentInstrument();
+    void stopEndsTheCurrentInstrumentAtOnce();
     void closingDuringARun_data();
     void closingDuringARun();
     void boxRaisedInsideARun();
@@ -204,26 +204,29 @@ void TestRunning::windowAnswersThroughoutARun()
     for (const char *name : kLockedDuringRun)
         QVERIFY2(s.widget(QString::fromLatin1(name))->isEnabled(), name);
     QVERIFY(!s.form->RunF);
-    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 8"));
     QCOMPARE(hostBytes(s.textData(kIndexFile)), hostBytes(kGolden + kIndexFile));
     QCOMPARE(hostBytes(s.textData(u8("日経先物.csv"))), hostBytes(kGolden + u8("日経先物.csv")));
     QVERIFY(s.ui.shown.isEmpty());
 }
 
-// Stopped while the first row's page comes in: that row is finished and
-// written whole, no later row is fetched, and the run ends without its
-// closing sound and text.
-void TestRunning::stopEndsAfterTheCurrentInstrument()
+// Stopped while the first row's page comes in: the fetch ends at once, that
+// row fails as stopped and writes nothing, no later row is fetched, and the
+// run ends without its closing sound and text.
+void TestRunning::stopEndsTheCurrentInstrumentAtOnce()
 {
     SlowSites sites(3, 400);
     Session s;
+    const QMap<QString, QByteArray> before = filesIn(s.prefix.onC(QStringLiteral("tavrel/textdata")));
     bool pressed = false;
+    QElapsedTimer sincePress;
     LoopWatch watch([&] {
         if (pressed || s.progress()->isHidden() || !s.stop()->isEnabled())
             return;
         pressed = true;
         QCOMPARE(s.progress()->format(), QStringLiteral("1/10"));
         s.press(QStringLiteral("StopBtn"));
+        sincePress.start();
         QVERIFY(!s.stop()->isEnabled());
     });
 
@@ -231,11 +234,15 @@ void TestRunning::stopEndsAfterTheCurrentInstrument()
     QVERIFY(s.form->waitForRun());
 
     QVERIFY(pressed);
-    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("中止しました 1/10"));
+    // The page would take more than a second yet: the stop did not wait.
+    QVERIFY2(sincePress.elapsed() < 2000, qPrintable(QString::number(sincePress.elapsed())));
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("中止しました 1/10　失敗 1"));
+    QCOMPARE(s.form->cell(QStringLiteral("AddTextGrid"), kTextGridStateColumn, 1), u8("失敗: 中止"));
     QCOMPARE(s.widget<QLabel>(QStringLiteral("Prompt"))->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QCOMPARE(filesIn(s.prefix.onC(QStringLiteral("tavrel/textdata"))),
-             (QMap<QString, QByteArray>{{kIndexFile, hostBytes(kGolden + kIndexFile)}}));
+    QCOMPARE(filesIn(s.prefix.onC(QStringLiteral("tavrel/textdata"))), before);
     QCOMPARE(sites.server.hits(QStringLiteral("/data/")), 0);
+    // The user's own stop is no news: no box.
+    QVERIFY(s.ui.shown.isEmpty());
     QVERIFY(!s.form->RunF);
     QVERIFY(s.progress()->isHidden());
     QVERIFY(s.widget(QStringLiteral("DoGetTextData"))->isEnabled());
@@ -245,7 +252,7 @@ void TestRunning::stopEndsAfterTheCurrentInstrument()
     // The next run starts afresh and goes to its end.
     s.press(QStringLiteral("DoGetTextData"));
     QVERIFY(s.form->waitForRun());
-    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
     QCOMPARE(hostBytes(s.textData(u8("日経先物.csv"))), hostBytes(kGolden + u8("日経先物.csv")));
 }
 
@@ -255,10 +262,10 @@ void TestRunning::closingDuringARun_data()
     QTest::addColumn<bool>("yes");             // the answer to the question
     QTest::addColumn<QString>("prompt");       // the prompt line at the end
     QTest::addColumn<bool>("settingsSaved");
-    QTest::newRow("close box, no: the run goes on") << "box" << false << u8("テキストデータ取得 終り") << false;
-    QTest::newRow("close box, yes: stopped, then closed") << "box" << true << u8("中止しました 1/10") << false;
-    QTest::newRow("終り, no: the run goes on") << "CloseBtn" << false << u8("テキストデータ取得 終り") << false;
-    QTest::newRow("終り, yes: stopped, saved, closed") << "CloseBtn" << true << u8("中止しました 1/10") << true;
+    QTest::newRow("close box, no: the run goes on") << "box" << false << u8("テキストデータ取得 終り　更新 10") << false;
+    QTest::newRow("close box, yes: stopped, then closed") << "box" << true << u8("中止しました 1/10　失敗 1") << false;
+    QTest::newRow("終り, no: the run goes on") << "CloseBtn" << false << u8("テキストデータ取得 終り　更新 10") << false;
+    QTest::newRow("終り, yes: stopped, saved, closed") << "CloseBtn" << true << u8("中止しました 1/10　失敗 1") << true;
 }
 
 void TestRunning::closingDuringARun()
@@ -272,6 +279,7 @@ void TestRunning::closingDuringARun()
     s.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
     const QByteArray settings = hostBytes(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")));
+    const QByteArray indexBefore = hostBytes(s.textData(kIndexFile));
     s.ui.answers << (yes ? Platform::MsgAnswer::Yes : Platform::MsgAnswer::No);
     bool closed = false;
     bool visibleAfterAnswer = false;
@@ -298,7 +306,9 @@ void TestRunning::closingDuringARun()
     QCOMPARE(s.form->text(QStringLiteral("Prompt")), prompt);
     QCOMPARE(s.form->isVisible(), !yes);
     QCOMPARE(hostBytes(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini"))) != settings, settingsSaved);
-    QCOMPARE(hostBytes(s.textData(kIndexFile)), hostBytes(kGolden + kIndexFile));
+    // Stopped, the row in progress writes nothing: its file stays whole,
+    // as it was.
+    QCOMPARE(hostBytes(s.textData(kIndexFile)), yes ? indexBefore : hostBytes(kGolden + kIndexFile));
     QCOMPARE(QFileInfo::exists(s.textData(u8("日経先物.csv"))), !yes);
 }
 
@@ -333,7 +343,7 @@ void TestRunning::boxRaisedInsideARun()
 
     QCOMPARE(ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(TextFile.lst)。")});
     QCOMPARE(ui.threads, QList<QThread *>{form.thread()});
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
     QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + kIndexFile)), hostBytes(kGolden + kIndexFile));
 }
 

@@ -93,8 +93,13 @@ void TestTextRun::wholeRun()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
     QVERIFY(!form.RunF);
+    // Each row says how it went in its own 状態 cell.
+    for (int row = 1; row <= 10; ++row) {
+        const QString state = form.cell(QStringLiteral("AddTextGrid"), kTextGridStateColumn, row);
+        QVERIFY2(state.startsWith(u8("更新 ")) && state.endsWith(u8("行")), qPrintable(state));
+    }
 
     const QString goldenDir =
         QStringLiteral(HARVEX_FIXTURES "/textrun/") + (investing ? QStringLiteral("investing") : QStringLiteral("normal"));
@@ -143,7 +148,9 @@ void TestTextRun::nothingChecked()
     QVERIFY(form.waitForRun());
     QCOMPARE(m_server.hits(QStringLiteral("/stock/kabuka")), hits);
     QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り"));
+    // Nothing to do is a run that does not start: a box says why.
+    QCOMPARE(ui.texts(), QStringList{u8("取得する項目がありません。")});
+    QCOMPARE(form.text(QStringLiteral("Prompt")), QString());
 }
 
 using GridRows = QMap<int, QStringList>;

@@ -287,7 +287,9 @@ void TestUsa::wholeListThroughTheButton()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
 
-    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    // One box once the run has ended names what failed, grouped by reason.
+    QCOMPARE(ui.texts(), QStringList{u8("失敗した項目があります（更新 3・失敗 2）。\n\n"
+                                        "HTTP 404（1件）\n　GONE\n接続が切れました（1件）\n　CUT")});
     QVERIFY(!form.RunF);
     QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
     QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
@@ -298,17 +300,22 @@ void TestUsa::wholeListThroughTheButton()
     QCOMPARE(tableRow(form, 1), (QStringList{"AAPL", " 228.01", "  -7.99", " -3.39"}));
     QCOMPARE(tableRow(form, 2), (QStringList{"MSFT", " 410.92", "  -4.14", " -1.00"}));
     QCOMPARE(tableRow(form, 3), (QStringList{"^DJI", "44421.91", "-122.75", " -0.28"}));
-    QCOMPARE(tableRow(form, 4), (QStringList{"GONE", "   0.00", "", ""}));
-    QCOMPARE(tableRow(form, 5), (QStringList{"CUT", "old", "old", "old"}));
+    // A page that failed shows no figures, neither 0.00 nor an earlier run's.
+    QCOMPARE(tableRow(form, 4), (QStringList{"GONE", "", "", ""}));
+    QCOMPARE(tableRow(form, 5), (QStringList{"CUT", "", "", ""}));
+    const QStringList states{u8("更新 3行"), u8("更新 3行"), u8("更新 3行"), u8("失敗: HTTP 404"), u8("失敗: 接続が切れました")};
+    for (int row = 1; row <= 5; ++row)
+        QCOMPARE(form.cell(kGrid, kUsaGridStateColumn, row), states[row - 1]);
     // The selection went with the run and ended past the last symbol.
     QCOMPARE(form.findChild<StringGrid *>(kGrid)->currentRow(), 6);
 
     QVERIFY(form.prompts.contains(QStringLiteral("1/5  AAPL  250203")));
     QVERIFY(form.prompts.contains(QStringLiteral("3/5  ^DJI  250130")));
     QVERIFY(form.prompts.contains(u8("Load Error： CUT")));
-    QCOMPARE(form.prompts.mid(form.prompts.size() - 2), (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り")}));
+    QCOMPARE(form.prompts.mid(form.prompts.size() - 2),
+             (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り　更新 3・失敗 2")}));
     QCOMPARE(form.colors.last(), clRed);
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り　更新 3・失敗 2"));
     // No "音1.wav" beside the test program: the warning beep instead.
     QCOMPARE(ui.beeps, 1);
 }
@@ -355,7 +362,8 @@ void TestUsa::oneSymbolByName()
         QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), QByteArray("<missing>"));
         QVERIFY(!form.prompts.contains(u8("米国株取得　終了")));
     }
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り"));
+    // A refused run does not end as a run.
+    QCOMPARE(form.text(QStringLiteral("Prompt")), message.isEmpty() ? u8("米国株データ取得 終り　更新 1") : QString());
 }
 
 void TestUsa::noHomeFolder()
@@ -380,8 +388,8 @@ void TestUsa::stopBetweenSymbols_data()
     QTest::addColumn<int>("stopDuring"); // the symbol in progress when the user stops
     QTest::addColumn<int>("done");       // symbols whose files were written
     QTest::addColumn<QString>("last");   // the last prompt line
-    QTest::newRow("during the first") << 1 << 1 << u8("中止しました 1/3");
-    QTest::newRow("during the second") << 2 << 2 << u8("中止しました 2/3");
+    QTest::newRow("during the first") << 1 << 1 << u8("中止しました 1/3　更新 1");
+    QTest::newRow("during the second") << 2 << 2 << u8("中止しました 2/3　更新 2");
     QTest::newRow("during the last: nothing is left to stop") << 3 << 3 << u8("米国株取得　終了");
 }
 

@@ -571,18 +571,12 @@ void TestWindow::textRunPreconditions()
     s.ui.clear();
     QDir().mkpath(s.prefix.onC(QStringLiteral("tavrel/textdata")));
     s.widget<QLineEdit>("TextFolder")->setText(QStringLiteral("c:\\TAVREL\\TextData"));
-    // No row checked: the run reads the text list (missing here) and
-    // fetches nothing.
-    s.form->RunF = true;
+    // No row checked: nothing to do, so the run does not start.
     s.click("DoGetTextData");
-    QCOMPARE(s.ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(TextFile.lst)。")});
+    QCOMPARE(s.ui.texts(), QStringList{u8("取得する項目がありません。")});
     QVERIFY(!s.form->RunF);
-    // The list message beeps, and with no sound file beside the test
-    // program the warning beep stands in for the completion sound.
-    QCOMPARE(s.ui.beeps, 2);
     QVERIFY(s.shell.sounds.isEmpty());
-    QCOMPARE(s.text("Prompt"), u8("テキストデータ取得 終り"));
-    QCOMPARE(s.widget<QLabel>("Prompt")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(s.text("Prompt"), QString());
 }
 
 void TestWindow::folderPickers()

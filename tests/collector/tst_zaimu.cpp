@@ -39,6 +39,15 @@ const QString kSources[4] = {u8("Yahoo確定決算データを取得"), u8("Yaho
 const QString kCodeError = u8("指定銘柄コードが不正です。");
 const QString kEnd = u8("決算データ取得 終り");
 
+// Whether a run ended as one: its closing text, followed by its counts.
+bool endedAsRun(const QStringList &prompts)
+{
+    for (const QString &p : prompts)
+        if (p.startsWith(kEnd + QChar(0x3000)))
+            return true;
+    return false;
+}
+
 // The plain form, keeping every caption shown. With `stopAt` set, the
 // user asks to stop as soon as that text shows on the prompt line.
 struct RunForm : FakeForm {
@@ -162,12 +171,23 @@ void TestZaimu::wholeRun_data()
     QTest::addColumn<QString>("expectedErrors");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("profiles and results") << 0 << "kessan.txt" << "kessan.kak" << "yahoo.kak" << "yahoo-errors.txt"
-                                          << QStringList();
-    QTest::newRow("consensus") << 1 << "kessan.kak" << "kessan.yos" << "consensus.yos" << "" << QStringList();
-    // 8001's Rakuten page comes back empty: the fetch tells it, the run goes on.
+    // The failed companies are listed once, grouped by reason, in one box
+    // when the run has ended.
+    QTest::newRow("profiles and results")
+        << 0 << "kessan.txt" << "kessan.kak" << "yahoo.kak" << "yahoo-errors.txt"
+        << QStringList{u8("失敗した項目があります（更新 2・失敗 4）。\n\n"
+                          "目印が見つかりません <!---会社概要-->（1件）\n　1332\n"
+                          "接続が切れました（2件）\n　4063\n　6501\n"
+                          "目印が見つかりません 連結決算推移（1件）\n　8001")};
+    QTest::newRow("consensus") << 1 << "kessan.kak" << "kessan.yos" << "consensus.yos" << ""
+                               << QStringList{u8("失敗した項目があります（更新 4・新データなし 1・失敗 1）。\n\n"
+                                                 "目印が見つかりません <th class=\"none_left\"></th>（1件）\n　8001")};
+    // 8001's Rakuten page comes back empty: no box while the run lasts, the
+    // run goes on, and the company is named with the others at the end.
     QTest::newRow("Rakuten") << 2 << "kessan.txt" << "kessan.txt" << "rakuten.txt" << ""
-                             << QStringList{u8("データ取得エラー")};
+                             << QStringList{u8("失敗した項目があります（更新 3・新データなし 1・失敗 2）。\n\n"
+                                               "目印が見つかりません <th class=\"none_left\"></th>（1件）\n　4063\n"
+                                               "ページが空です（1件）\n　8001")};
 }
 
 void TestZaimu::wholeRun()
@@ -201,8 +221,8 @@ void TestZaimu::wholeRun()
     QCOMPARE(form.text(QStringLiteral("TeiseiCode1")), QStringLiteral("1301"));
     QCOMPARE(form.text(QStringLiteral("TeiseiCode2")), QStringLiteral("9433"));
     QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), kEnd);
-    QCOMPARE(home.ui.beeps, shown.size() + 1);
+    QVERIFY(endedAsRun({form.text(QStringLiteral("Prompt"))}));
+    QCOMPARE(home.ui.beeps, 1);
     QCOMPARE(home.shell.sounds, QStringList{Platform::hostPath(QStringLiteral("c:\\tavrel\\gyoseki\\blackout5.mp3"))});
     QVERIFY(!form.RunF);
 }
@@ -224,7 +244,7 @@ void TestZaimu::promptAndCaption()
         {retryNotes(u8("接続が切れました"))[0], 0, clRed},
         {retryNotes(u8("接続が切れました"))[1], 0, clRed},
         {u8("not get line data 単独決算データ(4063)"), 1000, clRed},
-        {kEnd, 1000, clWindowText},
+        {kEnd + u8("　更新 1・失敗 2"), 1000, clWindowText},
     };
     QCOMPARE(run.form.prompts.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -284,7 +304,8 @@ void TestZaimu::codeRange()
     // A refused run touches no file and does not end as a run.
     QCOMPARE(QFileInfo::exists(run.gyoseki(QStringLiteral("k.yos"))), !refused);
     QCOMPARE(QFileInfo::exists(run.errorFile()), !refused);
-    QCOMPARE(run.form.promptTexts().contains(kEnd), !refused);
+    QCOMPARE(endedAsRun(run.form.promptTexts()), !refused);
+    QCOMPARE(run.form.report().notStarted(), refused);
     QCOMPARE(run.ui.beeps, refused ? 0 : 1);
 }
 
@@ -325,6 +346,7 @@ void TestZaimu::refused_data()
 
     QTest::newRow("no company file") << 0 << false << u8("業績フォルダーがないか、kigyo.datがありません。");
     QTest::newRow("Rakuten item") << 3 << true << u8("工事中...");
+    QTest::newRow("only a fund in the range") << 0 << true << u8("取得する項目がありません。");
 }
 
 void TestZaimu::refused()
@@ -332,18 +354,23 @@ void TestZaimu::refused()
     QFETCH(int, source);
     QFETCH(bool, kigyo);
     QFETCH(QString, message);
-    PlainRun run(source, QStringLiteral("1301"), QStringLiteral("1301"), QStringLiteral("x.txt"));
+    const QString code = message == u8("取得する項目がありません。") ? QStringLiteral("1305") : QStringLiteral("1301");
+    PlainRun run(source, code, code, QStringLiteral("x.txt"));
     if (!kigyo)
         QVERIFY(QFile::remove(run.gyoseki(QStringLiteral("Kigyo.dat"))));
     const qsizetype asked = m_server.requestedTargets().size();
     GetKessanZaimuData();
     QCOMPARE(run.ui.texts(), QStringList{message});
-    QCOMPARE(run.box("KessanoutFile"), QStringLiteral("x.txt"));
+    // Refused before the output name is looked at, or with it made right.
+    QCOMPARE(run.box("KessanoutFile"), code == QLatin1String("1301") ? QStringLiteral("x.txt") : QStringLiteral("x.kak"));
     QCOMPARE(m_server.requestedTargets().size(), asked);
     QVERIFY(!QFileInfo::exists(run.errorFile()));
     QCOMPARE(QDir(run.gyoseki(QString())).entryList(QDir::Files), kigyo ? QStringList{"Kigyo.dat"} : QStringList());
     QVERIFY(run.form.prompts.isEmpty());
     QCOMPARE(run.ui.beeps, 0);
+    // A run that could not start counts nothing, and says why.
+    QCOMPARE(run.form.report().refusal(), message);
+    QVERIFY(run.form.report().items().isEmpty());
 }
 
 void TestZaimu::nothingCollected_data()
@@ -354,7 +381,6 @@ void TestZaimu::nothingCollected_data()
 
     // The company is begun (caption, prompt line), and nothing fetched.
     QTest::newRow("no source selected") << -1 << "1301" << QStringList{"100%"};
-    QTest::newRow("only a fund in the range") << 0 << "1305" << QStringList();
 }
 
 // Both files come out empty, and the run still ends as one.
@@ -372,7 +398,7 @@ void TestZaimu::nothingCollected()
     QCOMPARE(hostBytes(run.errorFile()), QByteArray());
     QCOMPARE(run.form.captions, captions);
     QCOMPARE(run.form.promptTexts().size(), captions.size() + 1);
-    QCOMPARE(run.form.promptTexts().last(), kEnd);
+    QCOMPARE(run.form.promptTexts().last(), kEnd + u8("　新データなし 1"));
     QCOMPARE(run.ui.beeps, 1);
     QCOMPARE(run.shell.sounds.size(), 1);
 }
@@ -425,8 +451,8 @@ void TestZaimu::stopBetweenCompanies()
     const qsizetype asked = m_server.requestedTargets().size();
     GetKessanZaimuData();
     QCOMPARE(codesAsked(m_server, asked), (QStringList{"1301", "1332"}));
-    QCOMPARE(run.form.promptTexts().last(), u8("中止しました 2/6"));
-    QVERIFY(!run.form.promptTexts().contains(kEnd));
+    QCOMPARE(run.form.promptTexts().last(), u8("中止しました 2/6　更新 2"));
+    QVERIFY(!endedAsRun(run.form.promptTexts()));
     const QList<QByteArray> lines = hostBytes(run.gyoseki(QStringLiteral("k.yos"))).split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith("1301:") && lines[1].startsWith("1332:"));
@@ -451,12 +477,17 @@ void TestZaimu::missingResultsFolderAsksOnce()
     form.DoGetKakuteiKessanDataBtnClick();
     QVERIFY(form.waitForRun());
 
-    QCOMPARE(home.ui.texts(), QStringList{u8("企業・財務データ・フォルダーが見つかりません。")});
+    const QStringList boxes = home.ui.texts();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0], u8("企業・財務データ・フォルダーが見つかりません。"));
+    // Every company failed alike, and the run says so once it has ended.
+    QVERIFY2(boxes[1].contains(u8("企業・財務データ・フォルダーが見つかりません c:\\tavrel\\gyoseki-old（6件）")),
+             qPrintable(boxes[1]));
     QCOMPARE(m_server.requestedTargets().size(), asked);
     QCOMPARE(hostBytes(home.gyoseki(QStringLiteral("k.kak"))), QByteArray());
     QCOMPARE(hostBytes(home.errorFile()), QByteArray());
     QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), kEnd);
+    QVERIFY(endedAsRun({form.text(QStringLiteral("Prompt"))}));
 }
 
 void TestZaimu::filesThatCannotBeWritten_data()
@@ -490,7 +521,9 @@ void TestZaimu::filesThatCannotBeWritten()
     GetKessanZaimuData();
     QCOMPARE(run.ui.texts(), QStringList{message});
     QCOMPARE(codesAsked(m_server, asked), collected);
-    QCOMPARE(run.form.promptTexts().last(), kEnd);
+    QVERIFY(endedAsRun({run.form.promptTexts().last()}));
+    // What could not be written is a failure of the run, never a success.
+    QVERIFY(run.form.report().anyFailed());
     QCOMPARE(run.ui.beeps, 1);
 }
 
@@ -517,7 +550,7 @@ void TestZaimu::endsProgramWhenAsked()
     });
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(form->text(QStringLiteral("Prompt")), kEnd);
+    QVERIFY(endedAsRun({form->text(QStringLiteral("Prompt"))}));
     // The settings are not saved; destroying the window switches off.
     form.reset();
     QCOMPARE(home.shell.shutdowns, shutdowns);
