@@ -69,8 +69,9 @@ public:
 
     // A run begins: no stop asked for yet, none taken.
     void beginRun();
-    // The user asks the run in progress to end after its current item; the
-    // run reads it between items (RunGoesOn). Any thread may ask.
+    // The user asks the run in progress to end now: the fetch in progress
+    // and any wait end at once (Outcome::RunScope), and the run takes the
+    // stop before its next item (RunGoesOn). Any thread may ask.
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested; }
     // The run took the stop after `done` of `total` items.

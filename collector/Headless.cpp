@@ -233,8 +233,9 @@ int runHeadless(const QStringList &args)
         u8("Harvex: collects Tavrel's data. Without options it opens its window "
            "(first argument \"newtest\", \"usa\" or \"text\" as before); with --run it collects "
            "without a window, using Tavrel's settings file, and exits with 0 when every item "
-           "was done, 1 when some failed or the run ended early (stopped or an error), 2 when "
-           "it could not start."));
+           "ended updated or with no new data, 1 when any item failed, a file could not be "
+           "written or the run was stopped, 2 when it could not start (nothing to do included). "
+           "Standard output ends with the run's counts and one line per failed item."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("Shows these options."));
     const QCommandLineOption run(QStringLiteral("run"),
                                  u8("Collects without a window: one of %1.").arg(runNames().join(QStringLiteral(", "))),

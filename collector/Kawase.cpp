@@ -162,9 +162,16 @@ void DLTextDataFromTFX(const QString &StDate)
 
 void GetKawaseDataFromInvesting(int Arow, int numC)
 {
-    for (const InvestingPair &p : kInvestingPairs)
-        GetKawaseDataFromInvestingSub(Arow, QString(), QString::fromLatin1(p.name),
-                                      Sites::url(QStringLiteral("Investing"), QString::fromLatin1(p.path)), numC);
+    // A pair that fails fails the row, and the other pairs are still
+    // fetched (a site that does not answer is not asked again).
+    for (const InvestingPair &p : kInvestingPairs) {
+        try {
+            GetKawaseDataFromInvestingSub(Arow, QString(), QString::fromLatin1(p.name),
+                                          Sites::url(QStringLiteral("Investing"), QString::fromLatin1(p.path)), numC);
+        } catch (const std::exception &e) {
+            Outcome::failOn(e);
+        }
+    }
 }
 
 void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QString &toFname, const QString &Adrs,

@@ -156,7 +156,8 @@ QStringList Report::failureLines() const
     QStringList lines;
     for (const Item &i : m_items)
         if (i.result == Result::Failed)
-            lines << QStringLiteral("失敗 ") + i.name + QStringLiteral(": ") + i.reason;
+            lines << QStringLiteral("失敗 ") + i.name + QStringLiteral(": ") + i.reason
+                    + (i.files.isEmpty() ? QString() : QStringLiteral("（書き込み済み: ") + i.files.join(QStringLiteral("、")) + QStringLiteral("）"));
     return lines;
 }
 

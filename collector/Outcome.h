@@ -57,7 +57,8 @@ public:
     // The failed items grouped by reason (a line per reason, then its items
     // indented), at most `maxLines` lines and then "他 n件".
     QStringList failureList(int maxLines = 50) const;
-    // One line per failed item: "失敗 GOOG: HTTP 404".
+    // One line per failed item: "失敗 GOOG: HTTP 404", followed by the files
+    // it wrote before it failed, if any (an item of several files).
     QStringList failureLines() const;
 
     // The run could not start (the box said why): nothing was tried.

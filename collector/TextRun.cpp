@@ -68,6 +68,17 @@ const char *const kInvestingLabels[10] = {
 
 namespace {
 
+// One source of a row that has several (the exchange rates): its failure
+// fails the row, and the row's other sources are still tried.
+void partOfRow(const std::function<void()> &source)
+{
+    try {
+        source();
+    } catch (const std::exception &e) {
+        Outcome::failOn(e);
+    }
+}
+
 // The source of row `row` of the text table.
 void collectRow(CollectorForm &form, int row, const QString &textData, const QString &NowDate, int DLnum)
 {
@@ -89,8 +100,12 @@ void collectRow(CollectorForm &form, int row, const QString &textData, const QSt
         if (form.UseInvestingF) {
             GetKawaseDataFromInvesting(5, DLnum);
         } else {
-            GetKabukaDataFromKabutan(5, QString(), QStringLiteral("USD_JPY"), kabutan("0950"), textData, DLnum);
-            GetKabukaDataFromKabutan(5, QString(), QStringLiteral("EUR_JPY"), kabutan("0951"), textData, DLnum);
+            partOfRow([&] {
+                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("USD_JPY"), kabutan("0950"), textData, DLnum);
+            });
+            partOfRow([&] {
+                GetKabukaDataFromKabutan(5, QString(), QStringLiteral("EUR_JPY"), kabutan("0951"), textData, DLnum);
+            });
         }
         GetKawaseDataFromTFX(5);
         break;

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The run: every symbol when the `meigaraname` box holds "ALL" (any case),
-// else the one symbol it names. The user's stop ends it between two symbols.
+// else the one symbol it names. The user's stop ends it at once, the symbol
+// in progress failing as stopped.
 void GetUsaData();
 
 class CollectorForm;

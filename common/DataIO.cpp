@@ -450,6 +450,16 @@ QString hostOf(const QString &url)
     return host.isEmpty() ? url : host;
 }
 
+// A site as a run tells sites apart: its host, and its port when the
+// address names one (two sites may share a host).
+QString siteOf(const QString &url)
+{
+    const QUrl u(url);
+    if (u.host().isEmpty())
+        return url;
+    return u.port() < 0 ? u.host() : u.host() + QLatin1Char(':') + QString::number(u.port());
+}
+
 // What the last attempt of a fetch came to, in the words a run's outcome
 // gives it; libcurl's own words stay in the detail, for the log.
 DataIO::FetchResult resultOf(const Attempt &a, const Outcome &out, const QString &host)
@@ -537,11 +547,12 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
         return out;
     }
     const QString host = hostOf(url);
+    const QString site = siteOf(url);
     if (t_watch) {
         const auto giveUp = [&](DataIO::FetchResult::Kind kind, const QString &reason) {
             out.error = reason;
             out.result.kind = kind;
-            out.result.host = host;
+            out.result.host = site;
             out.result.reason = reason;
             RunLog::write(QStringLiteral("取得せず ") + RunLog::safeUrl(url) + QStringLiteral(": ") + reason);
             tellWatch(out.result);
@@ -549,7 +560,7 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
         };
         if (t_watch->stopRequested())
             return giveUp(DataIO::FetchResult::Stopped, QStringLiteral("中止"));
-        const QString refusal = t_watch->refusal(host);
+        const QString refusal = t_watch->refusal(site);
         if (!refusal.isEmpty())
             return giveUp(DataIO::FetchResult::NotTried, refusal);
     }
@@ -606,7 +617,7 @@ Outcome httpGet(const QString &url, BodySink &sink, bool refuseErrorStatus = fal
         + QString::number(a.status) + QLatin1Char(' ') + QString::number(a.t.received) + QStringLiteral(" bytes ")
         + QString::number(clock.elapsed()) + QStringLiteral(" ms ") + QString::number(tries) + QStringLiteral(" tries");
     RunLog::write(out.ok ? line : line + QStringLiteral(" 失敗: ") + out.error);
-    out.result = resultOf(a, out, host);
+    out.result = resultOf(a, out, site);
     tellWatch(out.result);
     return out;
 }

@@ -99,7 +99,7 @@ struct FetchResult {
         Failed,      // anything else: broken transfer, TLS, size, a file
     };
     Kind kind = Failed;
-    QString host;
+    QString host; // the site: its host, and its port when the address names one
     long status = 0;
     QString reason; // in the user's words, for the item's outcome
     QString detail; // the library's own words, for the run log

@@ -7,6 +7,7 @@
 #include "FakeForm.h"
 #include "Fixtures.h"
 #include "Kawase.h"
+#include "Outcome.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
 #include "TempPrefix.h"
@@ -148,7 +149,7 @@ private slots:
     void investingSavedCopy_data();
     void investingSavedCopy();
     void investingPairsInOrder();
-    void investingErrorEndsTheRun();
+    void investingErrorFailsTheRow();
 
 private:
     void pointSites(const QString &base);
@@ -652,7 +653,9 @@ void TestKawase::investingPairsInOrder()
              Platform::toAnsi(QString::fromUtf8(fixture(QStringLiteral("kawase/investing-aud-usd.html")))) + "\r\n");
 }
 
-void TestKawase::investingErrorEndsTheRun()
+// A pair whose file cannot be made fails the row with that reason; the
+// error stops neither the other pairs nor the run.
+void TestKawase::investingErrorFailsTheRow()
 {
     Desk desk;
     desk.form.texts[QStringLiteral("TextFolder")] = QStringLiteral("c:\\tavrel\\missing\\fx");
@@ -661,14 +664,14 @@ void TestKawase::investingErrorEndsTheRun()
         paths << p.second;
     const auto before = hitsNow(paths);
 
-    try {
+    QString reason;
+    {
+        const Outcome::ItemScope item(QStringLiteral("row 5"));
         GetKawaseDataFromInvesting(5, 2);
-        QFAIL("the run went on");
-    } catch (const DataIOError &e) {
-        QCOMPARE(e.typeName(), QString::fromLatin1(kFileCreateError));
+        reason = item.item().reason;
     }
-    QCOMPARE(requested(paths, before), QStringList{paths.first()});
-    QCOMPARE(desk.form.promptTexts(), QStringList{"USD_JPY  250115"});
+    QCOMPARE(reason, QString::fromUtf8("ファイルに書けません c:\\tavrel\\missing\\fx\\USD_JPY.csv"));
+    QCOMPARE(requested(paths, before), paths);
     QCOMPARE(desk.gridCells(5), (QStringList{"old", "old", "old"}));
 }
 

@@ -113,7 +113,7 @@ inline QString strangers()
             pid = table.value(pid).parent;
         }
         if (!descendant)
-            found << QStringLiteral("%1 (%2)").arg(candidate).arg(table.value(candidate).command);
+            found << QStringLiteral("%1 (%2)").arg(QString::number(candidate), table.value(candidate).command);
     }
     if (found.isEmpty())
         return {};

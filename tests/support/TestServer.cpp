@@ -126,7 +126,7 @@ TestServer::~TestServer()
 QString TestServer::url(const QString &path) const
 {
     const QString scheme = m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme, QString::number(m_port), path);
 }
 
 void TestServer::countHit(const std::string &path)
