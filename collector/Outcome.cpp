@@ -285,8 +285,13 @@ void warn(const QString &text)
 
 void failOn(const std::exception &error)
 {
-    if (const auto *e = dynamic_cast<const DataIOError *>(&error))
-        fail(e->message(), e->display());
+    if (const auto *e = dynamic_cast<const DataIOError *>(&error)) {
+        // A failed request carries the library's words, which stay in the
+        // log; the fetch has given the item its reason already.
+        const bool request = e->typeName() == QLatin1String(kHttpClientError)
+            || e->typeName() == QLatin1String(kDownloadError);
+        fail(request ? QStringLiteral("取得できません") : e->message(), e->display());
+    }
     else if (dynamic_cast<const std::bad_alloc *>(&error))
         fail(QStringLiteral("メモリが足りません"));
     else

@@ -133,7 +133,7 @@ QSize StringGrid::gridSize(int visibleRows) const
 }
 
 TextInstrumentGrid::TextInstrumentGrid(QWidget *parent)
-    : StringGrid(QStringLiteral("AddTextGrid"), {28, 290, 98, 77, 64, 120}, 11, parent)
+    : StringGrid(QStringLiteral("AddTextGrid"), {28, 262, 92, 72, 64, 150}, 11, parent)
     , m_checked(11, false)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

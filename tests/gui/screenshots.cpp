@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
             QApplication::processEvents();
             QThread::msleep(10);
         }
-        form.grab().save(QStringLiteral("%1/page-%2.png").arg(out).arg(i));
+        form.grab().save(QStringLiteral("%1/page-%2.png").arg(out, QString::number(i)));
     }
     // The prompt line's strip as a long results run shows it: its progress
     // at the left, the stop button at the right, the text between them.
@@ -33,5 +33,31 @@ int main(int argc, char *argv[])
         QThread::msleep(10);
     }
     form.grab().save(QStringLiteral("%1/running.png").arg(out));
+
+    // The text table after a run in which one row failed: each row's 状態,
+    // the failed one in red, and the run's failures beside its progress.
+    pages->setCurrentIndex(0);
+    const auto state = [&form](int row, Outcome::Result result, int rows, const char *reason) {
+        Outcome::Item item;
+        item.name = form.cell(QStringLiteral("AddTextGrid"), 1, row);
+        item.grid = QStringLiteral("AddTextGrid");
+        item.row = row;
+        item.result = result;
+        item.rows = rows;
+        item.reason = QString::fromUtf8(reason);
+        form.showItemState(item, false);
+    };
+    state(1, Outcome::Result::Failed, 0, "接続できません");
+    state(2, Outcome::Result::Updated, 3, "");
+    state(3, Outcome::Result::NoNewData, 0, "");
+    state(4, Outcome::Result::Updated, 1, "");
+    form.showProgress(5, 10);
+    form.showFailureCount(1);
+    form.ShowPrompt(QString::fromUtf8("マザーズ指数(株短）  失敗: 接続できません"), 0, clRed);
+    for (int k = 0; k < 20; ++k) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    form.grab().save(QStringLiteral("%1/outcomes.png").arg(out));
     return 0;
 }
