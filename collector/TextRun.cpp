@@ -214,7 +214,7 @@ void runItem(const QString &name, const QString &grid, int row, const std::funct
     } catch (const std::exception &e) {
         Outcome::failOn(e);
     }
-    ShowPrompt(name + QStringLiteral("  ") + item.item().state(), 1000, clRed);
+    ShowPrompt(name + QStringLiteral("  失敗: ") + item.item().reason, 1000, clRed);
 }
 
 void GetTextData()

@@ -207,7 +207,10 @@ QString pageThroughLineFile(const QString &url)
 {
     if (FileDownLoad(kLineFile, url).isEmpty())
         return QString();
-    return ReadSavedPage(kLineFile);
+    const QString page = ReadSavedPage(kLineFile);
+    if (page.isEmpty())
+        Outcome::fail(QStringLiteral("ページが空です"));
+    return page;
 }
 
 struct ProfileField {
