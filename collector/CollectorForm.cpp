@@ -74,7 +74,8 @@ BusyRun::~BusyRun()
 void ShowFailure(const QString &msg)
 {
     Outcome::fail(msg);
-    ShowPrompt(msg, 1000, clRed);
+    // The pause paces the requests to a site; one given up was not asked.
+    ShowPrompt(msg, Outcome::siteGivenUp() ? 0 : 1000, clRed);
 }
 
 void CollectorForm::beginRun()

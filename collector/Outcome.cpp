@@ -19,6 +19,7 @@ struct OpenItem {
     Item item;
     QSet<QString> answered;    // hosts that answered this item
     QSet<QString> unreachable; // hosts that did not
+    bool givenUp = false;      // a fetch of it was not tried: its site was given up
 };
 
 thread_local OpenItem *t_item = nullptr;
@@ -298,6 +299,8 @@ void failOn(const std::exception &error)
         fail(QStringLiteral("処理中にエラーが起きました"), QString::fromLocal8Bit(error.what()));
 }
 
+bool siteGivenUp() { return t_item && t_item->givenUp; }
+
 bool itemFailed() { return t_item && !t_item->item.reason.isEmpty(); }
 
 void markerMissing(const QString &source, const QString &page, const QString &marker)
@@ -343,6 +346,8 @@ struct RunScope::Watch : DataIO::FetchWatch, HostWatch {
                 t_item->answered.insert(r.host);
             else if (r.kind == K::Unreachable)
                 t_item->unreachable.insert(r.host);
+            else if (r.kind == K::NotTried)
+                t_item->givenUp = true;
         }
         switch (r.kind) {
         case K::Answered:

@@ -106,6 +106,9 @@ void warn(const QString &text);
 // retrieval error's own words (the fetch has usually given its reason
 // already), or a plain reason with the library's words as the detail.
 void failOn(const std::exception &error);
+// Whether a fetch of the current item was not tried because its site had
+// been given up.
+bool siteGivenUp();
 // Whether the current item has failed so far.
 bool itemFailed();
 // A page on which a source found not its marker: it is kept beside the run
