@@ -249,7 +249,7 @@ void fail(const QString &reason, const QString &detail)
         // of its own, so that the account never reads as success.
         if (GetDataForm) {
             Item item;
-            item.name = reason;
+            item.name = QStringLiteral("全体");
             item.result = Result::Failed;
             item.reason = reason;
             item.detail = detail;
