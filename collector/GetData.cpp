@@ -641,11 +641,11 @@ void TGetDataForm::readparameter(const QString &Home)
     setFlagCaption(investing, UseInvestingF);
 }
 
-void TGetDataForm::writeParameter()
+bool TGetDataForm::writeParameter()
 {
     const QString F = GetDrive(text(QStringLiteral("HomeFolder")), QStringLiteral("Tavrel.ini"));
     if (!Platform::fileExists(F))
-        return;
+        return true;
     try {
         IniFile ini(F);
         const struct {
@@ -666,9 +666,9 @@ void TGetDataForm::writeParameter()
         for (int row = 1; row <= 10; ++row)
             marks += AddTextGrid->isChecked(row) ? QLatin1Char('1') : QLatin1Char('0');
         ini.writeString(kData, QStringLiteral("addtext"), marks);
-        ini.save();
+        return ini.save();
     } catch (...) {
-        // Closing goes on whatever happened to the settings.
+        return false;
     }
 }
 
@@ -1140,7 +1140,15 @@ void TGetDataForm::CloseBtnClick()
         closeAfterRun([this] { CloseBtnClick(); });
         return;
     }
-    writeParameter();
+    // Settings that could not be saved would be lost with the window: it
+    // stays open, and the file it could not write is named. The old file
+    // is whole all the same.
+    if (!writeParameter()) {
+        Platform::showMessage(u8("設定ファイル ")
+                              + GetDrive(text(QStringLiteral("HomeFolder")), QStringLiteral("Tavrel.ini"))
+                              + u8(" に保存できません（ディスクの空きなど）。ウィンドウは閉じません。"));
+        return;
+    }
     close();
     if (ShutDownF)
         ShutDown();

@@ -60,7 +60,9 @@ public:
     // Settings, start dates and the text instrument table.
     static QString ReadFolderNameFromRegistry();
     void readparameter(const QString &Home);
-    void writeParameter();
+    // Saves the window's settings into Tavrel's settings file; false when
+    // the file is there but could not be written (it is then as it was).
+    bool writeParameter();
     static QString getLastLine(const QString &Fname);
     void SetStartDate();
     void SetTextMeigaraMenu();

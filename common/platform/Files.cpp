@@ -18,6 +18,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace Platform {
@@ -197,6 +200,37 @@ public:
         // into it would bring back the half files this class exists to
         // prevent.
         setDirectWriteFallback(false);
+    }
+
+    // QSaveFile's own commit can report success when the last bytes it
+    // held in its buffer could not be written (a full disk): the new
+    // contents would replace the old file cut short. So every byte is
+    // flushed and synced to the disk first, and any failure gives the new
+    // contents up, the old file staying as it was.
+    bool commit()
+    {
+        if (!flush() || error() != QFileDevice::NoError || ::fsync(handle()) != 0) {
+            cancelWriting();
+            return false;
+        }
+        if (!QSaveFile::commit())
+            return false;
+        syncFolder();
+        return true;
+    }
+
+private:
+    // The new name in the folder reaches the disk too, so that a power cut
+    // right after does not bring the old file back. Best effort: the file
+    // is in place already.
+    void syncFolder() const
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(fileName()).absolutePath());
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
 };
 
