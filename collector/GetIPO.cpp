@@ -106,9 +106,9 @@ void refuse(const QString &why, bool box = true)
         GetDataForm->report().refuse(why);
 }
 
-// Steps shared by both builders: today's date, the question, the page and
-// an empty output file (`previous` keeps what it held). Nothing when the
-// build ends here.
+// Steps shared by both builders: today's date, the question and the page;
+// `previous` gets what the list holds now. Nothing when the build ends
+// here.
 std::optional<Cursor> begin(const Source &source, const QString &outFname, QByteArray &previous)
 {
     if (GetDataForm)
@@ -130,12 +130,9 @@ std::optional<Cursor> begin(const Source &source, const QString &outFname, QByte
         return std::nullopt;
     }
     Cursor page(ReadSavedPage(source.input));
+    // The old list stays as it is until the new one is whole: a page that
+    // is not the one expected, or a build cut short, leaves it untouched.
     previous = Platform::readFile(outFname).value_or(QByteArray());
-    // The old list is emptied before anything is read.
-    if (!Platform::replaceFile(outFname, QByteArray())) {
-        Outcome::fileFailed(outFname);
-        return std::nullopt;
-    }
     if (!ZaimuIO::checkStr(source.header, page)) {
         Outcome::markerMissing(source.kind.toLower() + QStringLiteral("-list"), page.toString(), source.header);
         return std::nullopt;

@@ -63,11 +63,24 @@ class ResultsFile
 public:
     explicit ResultsFile(const QString &winPath)
         : m_path(winPath)
-        , m_file(Platform::hostPath(winPath))
+        , m_file(winPath)
     {
     }
 
-    bool create() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+    // The companies go into "<file>.part" as they come; the file the run
+    // replaces stays as it was until the part takes its place at the end.
+    // A part that an interrupted run left is kept aside, and said so.
+    bool create()
+    {
+        QString aside;
+        if (!m_file.open(&aside))
+            return false;
+        if (!aside.isEmpty()) {
+            const QString note = QStringLiteral("前回中断した実行の途中ファイルを ") + aside + QStringLiteral(" として残しました。");
+            ShowPrompt(note, 1000, clRed);
+        }
+        return true;
+    }
 
     // Each line in Shift-JIS followed by CR LF. A value that spanned lines in
     // its page keeps a carriage return (only line feeds are cleaned away):
@@ -80,15 +93,23 @@ public:
             line.remove(QLatin1Char('\r'));
             bytes += Platform::toAnsi(line) + "\r\n";
         }
-        return m_file.write(bytes) == bytes.size();
+        if (m_file.append(bytes))
+            return true;
+        m_failed = true;
+        return false;
     }
 
-    void close() { m_file.close(); }
+    // The part takes the file's place, whole; one a write failed in stays
+    // beside the old file, which is kept. False when the file was not
+    // replaced.
+    bool finish() { return m_file.isOpen() && !m_failed && m_file.commit(); }
+    bool isOpen() const { return m_file.isOpen(); }
     const QString &path() const { return m_path; }
 
 private:
     QString m_path;
-    QFile m_file;
+    Platform::PartFile m_file;
+    bool m_failed = false;
 };
 
 // A run that cannot start says why in a box, and its account says so.
@@ -289,8 +310,13 @@ void GetKessanZaimuData()
             Outcome::failOn(e);
         }
     }
-    output.close();
-    errors.close();
+    // What was collected takes the files' places, a stopped run's too.
+    for (ResultsFile *f : {&output, &errors}) {
+        if (f->isOpen() && !f->finish() && fileError.isEmpty()) {
+            fileError = QStringLiteral("ファイル %1 に書き込めません。").arg(f->path());
+            Outcome::fileFailed(f->path());
+        }
+    }
     if (!fileError.isEmpty()) {
         // The companies not collected for it are the run's failure too.
         if (Mcount == 0)

@@ -18,8 +18,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <io.h>
 #else
 #include <fcntl.h>
+#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -284,6 +286,85 @@ void ReplacementFile::cancel()
         return;
     m_file->cancelWriting();
     m_file.reset();
+}
+
+namespace {
+
+// The bytes written to `file` so far reach the disk.
+bool syncToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Moves `from` over `to` in one step, replacing it.
+bool moveOver(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+} // namespace
+
+PartFile::PartFile(const QString &winPath)
+    : m_path(winPath)
+{
+}
+
+PartFile::~PartFile() = default;
+
+bool PartFile::isOpen() const { return m_part && m_part->isOpen(); }
+
+bool PartFile::open(QString *keptAside)
+{
+    if (m_path.isEmpty() || !driveExists(m_path) || QFileInfo(hostPath(m_path)).isDir())
+        return false;
+    const QString part = hostPath(partPath());
+    if (QFileInfo::exists(part) || QFileInfo(part).isSymLink()) {
+        int n = 1;
+        while (QFileInfo::exists(part + QLatin1Char('.') + QString::number(n))
+               || QFileInfo(part + QLatin1Char('.') + QString::number(n)).isSymLink())
+            ++n;
+        const QString aside = part + QLatin1Char('.') + QString::number(n);
+        if (!moveOver(part, aside))
+            return false;
+        if (keptAside)
+            *keptAside = partPath() + QLatin1Char('.') + QString::number(n);
+    }
+    m_part = std::make_unique<QFile>(part);
+    if (!m_part->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_part.reset();
+        return false;
+    }
+    return true;
+}
+
+bool PartFile::append(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return false;
+    return m_part->write(bytes) == bytes.size() && syncToDisk(*m_part);
+}
+
+bool PartFile::commit()
+{
+    if (!isOpen())
+        return false;
+    const bool synced = syncToDisk(*m_part);
+    m_part->close();
+    const bool closed = m_part->error() == QFileDevice::NoError;
+    m_part.reset();
+    return synced && closed && moveOver(hostPath(partPath()), hostPath(m_path));
 }
 
 bool replaceFile(const QString &winPath, const QByteArray &bytes)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,39 @@ private:
     QString m_path;
     std::unique_ptr<Writer> m_file;
     bool m_failed = false;
+};
+
+// A file that grows a piece at a time over a long run, written beside its
+// place as "<name>.part": each piece reaches the disk as it is appended, and
+// commit() puts the part in place of the file in one step. Until then the
+// file stays as it was; a writer killed half way leaves the old file whole
+// and the part beside it, so that nothing it had collected is lost.
+class PartFile
+{
+public:
+    explicit PartFile(const QString &winPath);
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    // Starts the part anew. A part that an interrupted writer left is kept
+    // aside first, as "<name>.part.1" (or the next number free); `keptAside`
+    // then names it (Windows form). False where the part cannot be made, or
+    // where a folder stands in the file's place.
+    bool open(QString *keptAside = nullptr);
+    // Appends `bytes` and syncs them to the disk; false when any of it
+    // could not be written.
+    bool append(const QByteArray &bytes);
+    // Puts the part in place of the file; false (the file as it was, the
+    // part kept) when that fails.
+    bool commit();
+    // The part's name, Windows form.
+    QString partPath() const { return m_path + QStringLiteral(".part"); }
+    bool isOpen() const;
+
+private:
+    QString m_path;
+    std::unique_ptr<QFile> m_part;
 };
 
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };

@@ -195,7 +195,8 @@ void TestGetIPO::pageWithoutItsTable()
     put(s.prefix.onC(kEtfPage), "<html><body>メンテナンス中</body></html>");
     put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
     s.click("DoETFBtn");
-    QCOMPARE(s.list("ETFCode.txt"), QByteArray());
+    // A page that is not the list leaves the old list as it was.
+    QCOMPARE(s.list("ETFCode.txt"), QByteArray("old list\r\n"));
     QCOMPARE(s.label("ETFPrompt"), u8("終了"));
 }
 

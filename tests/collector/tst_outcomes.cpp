@@ -348,24 +348,24 @@ void TestOutcomes::oneItemFails_data()
     company("503", 3, u8("HTTP 503"));
     company("empty page", 1, u8("ページが空です"));
     company("no marker", 1, u8("目印が見つかりません <!---会社概要-->"));
-    // The disk is full with the first company's lines: the walk ends there,
-    // as no later company could be written either.
+    // A folder has taken the output's name: the run fetches nothing, as no
+    // company could be written, and fails as a whole.
     QTest::newRow("results, unwritable file")
-        << "results" << "unwritable file" << 1
-        << QStringList{u8("失敗 1301: ファイルに書けません c:\\tavrel\\gyoseki\\20240302.kak")}
-        << u8("決算データ取得 終り　失敗 1") << QStringList{QStringLiteral("tavrel/gaiyoerror.txt"), QStringLiteral("tavrel/line.txt")};
+        << "results" << "unwritable file" << 0
+        << QStringList{u8("失敗 全体: ファイル c:\\tavrel\\gyoseki\\20240302.kak を作成できません。")}
+        << u8("決算データ取得 終り　失敗 1") << QStringList{};
 
     // The code lists read pages saved by hand: only the page and the list
-    // file can fail. The old list is emptied before the page is read.
+    // file can fail. The old list stays until a new one is whole.
     QTest::newRow("ipo, no marker") << "ipo" << "no marker" << 0
                                     << QStringList{u8("失敗 IPOCode.txt: 目印が見つかりません <th class=\"td4\">主な上場場所</th>")}
-                                    << u8("IPO銘柄リスト作成 終り　失敗 1") << QStringList{QStringLiteral("tavrel/IPO/IPOCode.txt")};
+                                    << u8("IPO銘柄リスト作成 終り　失敗 1") << QStringList{};
     QTest::newRow("ipo, unwritable file") << "ipo" << "unwritable file" << 0
                                           << QStringList{u8("失敗 IPOCode.txt: ファイルに書けません c:\\tavrel\\IPO\\IPOCode.txt")}
                                           << u8("IPO銘柄リスト作成 終り　失敗 1") << QStringList{};
     QTest::newRow("etf, no marker") << "etf" << "no marker" << 0
                                     << QStringList{u8("失敗 ETFCode.txt: 目印が見つかりません <th>代表者インタビュー</th>")}
-                                    << u8("ETF銘柄リスト作成 終り　失敗 1") << QStringList{QStringLiteral("tavrel/IPO/ETFCode.txt")};
+                                    << u8("ETF銘柄リスト作成 終り　失敗 1") << QStringList{};
     QTest::newRow("etf, unwritable file") << "etf" << "unwritable file" << 0
                                           << QStringList{u8("失敗 ETFCode.txt: ファイルに書けません c:\\tavrel\\IPO\\ETFCode.txt")}
                                           << u8("ETF銘柄リスト作成 終り　失敗 1") << QStringList{};
@@ -425,12 +425,9 @@ void TestOutcomes::oneItemFails()
     }
     if (fault == QLatin1String("unwritable file")) {
         QFile::remove(prefix.onC(file));
-        // The results file is written as the run goes: a full disk. The
-        // other files are replaced whole: a folder has taken the name.
-        if (run == QLatin1String("results"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/full"), prefix.onC(file)));
-        else
-            QVERIFY(QDir().mkpath(prefix.onC(file)));
+        // A folder has taken the file's name. (A full drive has tests of
+        // its own, on a drive made small.)
+        QVERIFY(QDir().mkpath(prefix.onC(file)));
     }
 
     // The faults that are routes of their own go first: the first route of
