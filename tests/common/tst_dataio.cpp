@@ -73,6 +73,8 @@ private slots:
     void momentaryFailuresAreTriedAgain_data();
     void momentaryFailuresAreTriedAgain();
     void fetchesAreLogged();
+    void addressesInTheLog_data();
+    void addressesInTheLog();
     void runLogStaysSmall();
 
 private:
@@ -577,6 +579,69 @@ void TestDataIO::fetchesAreLogged()
                  && lines[1].contains(QStringLiteral("code=1&crumb=***")),
              qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(QString::fromUtf8("対応していないURLです: file")), qPrintable(lines[2]));
+}
+
+void TestDataIO::addressesInTheLog_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("escapes stay as written") << "http://example.com/quote/%5EDJI/history?p=%5EDJI&x=a+b"
+                                             << "http://example.com/quote/%5EDJI/history?p=%5EDJI&x=a+b";
+    QTest::newRow("user and password") << "http://alice:pw@example.com/a" << "http://example.com/a";
+    QTest::newRow("user alone") << "https://alice@example.com/" << "https://example.com/";
+    QTest::newRow("empty user") << "http://@example.com/" << "http://example.com/";
+    QTest::newRow("credentials without a path") << "http://alice:pw@example.com" << "http://example.com";
+    // Addresses QUrl refuses but libcurl takes.
+    QTest::newRow("port out of range") << "http://alice:pw@host:99999/" << "http://host:99999/";
+    QTest::newRow("'#' in the password") << "http://alice:p#ss@host/" << "http://host/";
+    QTest::newRow("'@' in the password") << "http://alice:p@ss@host/x" << "http://host/x";
+    QTest::newRow("'?' in the password") << "http://alice:p?ss@host/x" << "http://host/x";
+    QTest::newRow("'/' in the password") << "http://alice:p/ss@host/x" << "http://host/x";
+    // An '@' after the host is part of the path or query, not credentials.
+    QTest::newRow("'@' in the path") << "https://social.example/@alice" << "https://social.example/@alice";
+    QTest::newRow("'@' in the query") << "http://h/p?mail=a@b.c" << "http://h/p?mail=a@b.c";
+    // Without a path nothing tells a query's '@' from a password's: all of
+    // it before the '@' is hidden.
+    QTest::newRow("'@' in the query, no path") << "http://h?mail=a@b.c" << "http://b.c";
+    // libcurl reads these as http addresses.
+    QTest::newRow("no scheme") << "alice:pw@example.com/a?token=t" << "example.com/a?token=***";
+    QTest::newRow("no scheme, port") << "example.com:8080/a?b=1" << "example.com:8080/a?b=1";
+    QTest::newRow("IPv6 host") << "http://u:p@[::1]:8080/p?key=k" << "http://[::1]:8080/p?key=***";
+    QTest::newRow("IPv6 host alone") << "http://[2001:db8::1]/a" << "http://[2001:db8::1]/a";
+    QTest::newRow("fragment") << "https://example.com/cb#access_token=abc&x=1" << "https://example.com/cb";
+    QTest::newRow("fragment after the query") << "https://h/p?a=1#part" << "https://h/p?a=1";
+    QTest::newRow("names holding a credential word")
+        << "http://h/?client_secret=s&refresh_token=r&private_token=p&api-key=k&x-api-key=x&passphrase=pp"
+           "&credential=c&q=AAPL"
+        << "http://h/?client_secret=***&refresh_token=***&private_token=***&api-key=***&x-api-key=***"
+           "&passphrase=***&credential=***&q=AAPL";
+    QTest::newRow("any letter case") << "http://h/?Access_Token=a&APIKEY=b&Session=c&AUTHORIZATION=d&Code=1"
+                                     << "http://h/?Access_Token=***&APIKEY=***&Session=***&AUTHORIZATION=***&Code=1";
+    QTest::newRow("short names, exactly")
+        << "http://h/?crumb=c&sid=s&sig=g&signature=n&cookie=k&pass=p&pwd=w&passwd=d&sids=1&compass=2"
+        << "http://h/?crumb=***&sid=***&sig=***&signature=***&cookie=***&pass=***&pwd=***&passwd=***&sids=1&compass=2";
+    QTest::newRow("empty value and bare name") << "http://h/?token=&key&p=1" << "http://h/?token=&key&p=1";
+    QTest::newRow("repeated name") << "http://h/?token=a&x=1&token=b&TOKEN=c" << "http://h/?token=***&x=1&token=***&TOKEN=***";
+    QTest::newRow("escaped name") << "http://h/?%74oken=abc&%6Bey=k&%70=1" << "http://h/?%74oken=***&%6Bey=***&%70=1";
+    QTest::newRow("escaped value") << "http://h/%5EDJI?crumb=Kx%2F7%3D" << "http://h/%5EDJI?crumb=***";
+    QTest::newRow("';' in the query") << "http://h/?a=1;token=t&b=2;c=3" << "http://h/?a=1;token=***&b=2;c=3";
+    QTest::newRow("';' in a credential's value") << "http://h/?token=ab;cd&b=2" << "http://h/?token=***&b=2";
+    QTest::newRow("matrix parameters")
+        << "http://h/a;password=pw;v=1/b;jsessionid=XYZ/c?q=1"
+        << "http://h/a;password=***;v=1/b;jsessionid=***/c?q=1";
+    QTest::newRow("everything at once") << "HTTPS://U:P@H:8443/x;sid=1?api_key=k&q=%5EN225#t=2"
+                                        << "HTTPS://H:8443/x;sid=***?api_key=***&q=%5EN225";
+    QTest::newRow("empty") << "" << "";
+}
+
+// What the log shows of an address: never a password, a fragment or a
+// credential parameter's value, and the rest byte for byte.
+void TestDataIO::addressesInTheLog()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, logged);
+    QCOMPARE(RunLog::safeUrl(url), logged);
 }
 
 // The log is rotated at 1 MiB, three old logs kept; of the pages kept for a
