@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QtTest>
 
 namespace {
@@ -32,6 +33,19 @@ const QString kLacking = QString::fromUtf8("<p>Caf\u00e9 \U0001F600 \u2460</p>\n
 const QByteArray kLackingAnsi("<p>Caf? ? \x87\x40</p>\n");
 
 const qsizetype kPageSjisSize = fixture(QStringLiteral("pages/sjis.html")).size();
+
+// `when` in one of the forms of a date HTTP allows.
+QByteArray httpDate(const QString &form, const QDateTime &when)
+{
+    const QLocale c = QLocale::c();
+    if (form == QLatin1String("RFC 850"))
+        return c.toString(when, QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'")).toLatin1();
+    if (form == QLatin1String("asctime"))
+        return (c.toString(when, QStringLiteral("ddd MMM ")) + QString::number(when.date().day()).rightJustified(2)
+                + c.toString(when, QStringLiteral(" hh:mm:ss yyyy")))
+            .toLatin1();
+    return c.toString(when, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
 
 QString unreachableUrl()
 {
@@ -72,6 +86,8 @@ private slots:
     void pagesOfOneSiteShareAConnection();
     void momentaryFailuresAreTriedAgain_data();
     void momentaryFailuresAreTriedAgain();
+    void pauseAskedForAsADate_data();
+    void pauseAskedForAsADate();
     void fetchesAreLogged();
     void addressesInTheLog_data();
     void addressesInTheLog();
@@ -507,6 +523,9 @@ void TestDataIO::momentaryFailuresAreTriedAgain_data()
     QTest::newRow("too many requests, with the pause asked for")
         << Answers{{429, "slow down", "1"}, {200, "the page", {}}} << 2 << "the page" << true
         << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 429 (1000 ms 後)")};
+    QTest::newRow("a pause asked for in words it cannot read")
+        << Answers{{503, "busy", "Sun, 30 Feb 2025 08:00:00 GMT"}, {200, "the page", {}}} << 2 << "the page" << true
+        << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (2000 ms 後)")};
     QTest::newRow("a pause asked for beyond a minute")
         << Answers{{503, "busy", "3600"}, {502, "gateway", {}}, {200, "the page", {}}} << 3 << "the page" << true
         << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (60000 ms 後)"),
@@ -554,6 +573,42 @@ void TestDataIO::momentaryFailuresAreTriedAgain()
     for (const QString &p : pauses)
         QCOMPARE(log.count(p), 2);
     QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDataIO::pauseAskedForAsADate_data()
+{
+    QTest::addColumn<QString>("form");    // of the date in Retry-After
+    QTest::addColumn<int>("aheadSeconds"); // how far ahead of now it lies
+    QTest::addColumn<int>("pauseMs");      // the pause the log shows, to a second
+    QTest::newRow("fixed form") << "IMF-fixdate" << 30 << 30000;
+    QTest::newRow("RFC 850 form") << "RFC 850" << 30 << 30000;
+    QTest::newRow("asctime form") << "asctime" << 30 << 30000;
+    QTest::newRow("a date gone by") << "IMF-fixdate" << -3600 << 0;
+    QTest::newRow("a date beyond a minute") << "IMF-fixdate" << 3600 << 60000;
+}
+
+// A server that asks for a pause until a date gets it, whichever form of
+// date it writes; the pauses of the tests are scaled to nothing, so only the
+// log's note of the pause shows its length.
+void TestDataIO::pauseAskedForAsADate()
+{
+    QFETCH(QString, form);
+    QFETCH(int, aheadSeconds);
+    QFETCH(int, pauseMs);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString path = QStringLiteral("/date-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    // Half a second more, since the date drops the milliseconds.
+    const QDateTime when = QDateTime::currentDateTimeUtc().addMSecs(aheadSeconds * 1000 + 500);
+    m_server.answerInTurn(path, {{503, "busy", httpDate(form, when)}, {200, "the page", {}}});
+
+    QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(path)), QStringLiteral("the page"));
+
+    const QString log = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")));
+    const QRegularExpressionMatch note =
+        QRegularExpression(QString::fromUtf8("再試行 1/2 127\\.0\\.0\\.1 HTTP 503 \\((\\d+) ms 後\\)")).match(log);
+    QVERIFY2(note.hasMatch(), qPrintable(log));
+    QVERIFY2(qAbs(note.captured(1).toInt() - pauseMs) <= 1000, qPrintable(note.captured(0)));
 }
 
 // One line per fetch: address (without credentials), status, bytes, time
