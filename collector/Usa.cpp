@@ -8,6 +8,7 @@
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
+#include "platform/Paths.h"
 #include "platform/Ui.h"
 
 #include <QUrl>
@@ -43,16 +44,23 @@ QString volume(const QString &cell)
 }
 
 // A symbol names the symbol's data file in the US folder: one that could
-// name a file elsewhere, or no file at all, is refused like a failed page.
-bool usableAsFileName(const QString &symbol)
+// name a file elsewhere, or no file at all, is refused like a failed page,
+// with the reason; empty when the symbol can name its file. Tavrel opens the
+// file through Windows or Wine, where CON and PRN, real US tickers, name
+// devices, and where a name ending in a dot or a blank cannot be opened:
+// such a file could be written here and never read there.
+QString fileNameRefusal(const QString &symbol)
 {
+    const QString unusable = QStringLiteral("ファイル名に使えない銘柄です");
     if (symbol.trimmed().isEmpty() || symbol == QLatin1String(".") || symbol == QLatin1String(".."))
-        return false;
+        return unusable;
     for (const QChar c : symbol) {
         if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            return false;
+            return unusable;
     }
-    return true;
+    if (Platform::isWindowsDeviceName(symbol) || symbol.endsWith(QLatin1Char('.')) || symbol.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("Windowsで使えない名前 ") + symbol;
+    return QString();
 }
 
 QString historyUrl(const QString &symbol)
@@ -139,8 +147,9 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
 {
     Q_UNUSED(DekiF);
     try {
-        if (!usableAsFileName(Fname)) {
-            Outcome::fail(QStringLiteral("ファイル名に使えない銘柄です"));
+        const QString refusal = fileNameRefusal(Fname);
+        if (!refusal.isEmpty()) {
+            Outcome::fail(refusal);
             throw std::invalid_argument("symbol");
         }
         QString Day = Get4DateForm().remove(QLatin1Char('/'));

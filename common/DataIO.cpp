@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Ui.h"
 #include "platform/Clock.h"
+#include "HttpDate.h"
 #include "RunLog.h"
 #include "platform/Tls.h"
 
@@ -337,10 +338,11 @@ std::optional<int> retryAfterMs(const QByteArray &value)
     const qint64 seconds = value.toLongLong(&ok);
     if (ok)
         return static_cast<int>(std::clamp<qint64>(seconds, 0, kLongestPause / 1000) * 1000);
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!when.isValid())
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::optional<QDateTime> when = parseHttpDate(value, now);
+    if (!when)
         return std::nullopt;
-    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when.toUTC());
+    const qint64 ms = now.msecsTo(*when);
     return static_cast<int>(std::clamp<qint64>(ms, 0, kLongestPause));
 }
 

@@ -18,8 +18,10 @@ void write(const QString &text);
 // newest 20 pages are kept) and logs the marker that the page lacks.
 void keepPage(const QString &source, const QString &page, const QString &missingMarker);
 
-// An address as the log may show it: without user name and password, and
-// with the values of parameters that carry credentials replaced by "***".
+// An address as the log may show it: without user name and password and
+// without fragment, with the values of query and matrix parameters that carry
+// credentials replaced by "***"; the rest exactly as written, escapes
+// included, whether or not the address is well formed.
 QString safeUrl(const QString &url);
 
 // The program's name at the start of every line.

@@ -181,6 +181,24 @@ QString stateFolder()
 #endif
 }
 
+bool isWindowsDeviceName(const QString &name)
+{
+    // Windows reads the device from the part before the first dot, without
+    // the blanks that end it.
+    QString stem = name.section(QLatin1Char('.'), 0, 0);
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    stem = stem.toUpper();
+    if (stem == QLatin1String("CON") || stem == QLatin1String("PRN") || stem == QLatin1String("AUX")
+        || stem == QLatin1String("NUL"))
+        return true;
+    if (stem.size() != 4 || !(stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))))
+        return false;
+    const QChar n = stem.at(3);
+    return (n >= QLatin1Char('1') && n <= QLatin1Char('9')) || n == QChar(0x00B9) || n == QChar(0x00B2)
+        || n == QChar(0x00B3);
+}
+
 QString folderPart(const QString &path)
 {
     for (int i = path.size() - 1; i >= 0; --i) {

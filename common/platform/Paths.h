@@ -38,4 +38,11 @@ QString stateFolder();
 // "b.txt" gives "".
 QString folderPart(const QString &path);
 
+// Whether Windows takes the file name `name` for a device, so that no file
+// of that name can exist in any folder: CON, PRN, AUX, NUL, COM1 to COM9 and
+// LPT1 to LPT9 (and COM¹ to COM³, LPT¹ to LPT³), in any letter case, alone or
+// with an extension ("nul.txt", "CON.tar.gz"), blanks before the extension
+// included ("CON .csv"). Wine follows the same rules, so under Wine as well.
+bool isWindowsDeviceName(const QString &name);
+
 } // namespace Platform

@@ -94,6 +94,8 @@ private slots:
     void oneSymbolByName_data();
     void oneSymbolByName();
     void noHomeFolder();
+    void symbolsNoFileCanHold_data();
+    void symbolsNoFileCanHold();
     void stopBetweenSymbols_data();
     void stopBetweenSymbols();
 
@@ -381,6 +383,53 @@ void TestUsa::noHomeFolder()
     QCOMPARE(ui.texts(), QStringList{u8("ホームフォルダーの設定がありません。")});
     QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
     QVERIFY(!form.RunF);
+}
+
+void TestUsa::symbolsNoFileCanHold_data()
+{
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("device name") << "CON" << u8("Windowsで使えない名前 CON");
+    QTest::newRow("device name in lower case") << "prn" << u8("Windowsで使えない名前 prn");
+    QTest::newRow("numbered device with an extension") << "LPT1.X" << u8("Windowsで使えない名前 LPT1.X");
+    QTest::newRow("ending in a dot") << "BRK." << u8("Windowsで使えない名前 BRK.");
+    QTest::newRow("ending in a blank") << "BRK " << u8("Windowsで使えない名前 BRK ");
+    QTest::newRow("naming a drive") << "C:X" << u8("ファイル名に使えない銘柄です");
+}
+
+// A symbol that cannot name its data file where Tavrel reads it fails with
+// the reason before anything is fetched or written; the rest of the list is
+// collected.
+void TestUsa::symbolsNoFileCanHold()
+{
+    QFETCH(QString, symbol);
+    QFETCH(QString, reason);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    RecordingShell shell;
+    const QStringList list{symbol + QStringLiteral(",Listed"), QStringLiteral("AAPL,Apple Inc.")};
+    makeHome(prefix, list, 5);
+    Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
+    FakeForm form;
+    form.texts[QStringLiteral("HomeFolder")] = QStringLiteral("c:\\tavrel");
+    form.texts[QStringLiteral("UsaStartDate")] = QStringLiteral("20250128");
+    form.texts[QStringLiteral("SakkyuDate")] = QStringLiteral("5");
+    form.texts[QStringLiteral("meigaraname")] = QStringLiteral("All");
+    form.UsaMeigaraList = list;
+    form.beginRun();
+    const QStringList before = m_server.requestedTargets();
+
+    GetUsaData();
+
+    QCOMPARE(m_server.requestedTargets().mid(before.size()), QStringList{QStringLiteral("/quote/AAPL/history?p=AAPL")});
+    QCOMPARE(filesBelow(prefix.driveC(), {QStringLiteral("tavrel/usa")}),
+             (QStringList{QStringLiteral("tavrel/usa/AAPL.csv"), QStringLiteral("tavrel/usa/^DJI.csv")}));
+    QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
+    QStringList outcomes;
+    for (const Outcome::Item &item : form.report().items())
+        outcomes << item.name + QLatin1Char(' ') + item.state();
+    QCOMPARE(outcomes, (QStringList{symbol.trimmed() + u8(" 失敗: ") + reason, u8("AAPL 更新 3行")}));
+    QCOMPARE(form.cell(kGrid, kUsaGridStateColumn, 1), u8("失敗: ") + reason);
 }
 
 void TestUsa::stopBetweenSymbols_data()

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QtTest>
 
 namespace {
@@ -32,6 +33,19 @@ const QString kLacking = QString::fromUtf8("<p>Caf\u00e9 \U0001F600 \u2460</p>\n
 const QByteArray kLackingAnsi("<p>Caf? ? \x87\x40</p>\n");
 
 const qsizetype kPageSjisSize = fixture(QStringLiteral("pages/sjis.html")).size();
+
+// `when` in one of the forms of a date HTTP allows.
+QByteArray httpDate(const QString &form, const QDateTime &when)
+{
+    const QLocale c = QLocale::c();
+    if (form == QLatin1String("RFC 850"))
+        return c.toString(when, QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'")).toLatin1();
+    if (form == QLatin1String("asctime"))
+        return (c.toString(when, QStringLiteral("ddd MMM ")) + QString::number(when.date().day()).rightJustified(2)
+                + c.toString(when, QStringLiteral(" hh:mm:ss yyyy")))
+            .toLatin1();
+    return c.toString(when, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
 
 QString unreachableUrl()
 {
@@ -72,7 +86,11 @@ private slots:
     void pagesOfOneSiteShareAConnection();
     void momentaryFailuresAreTriedAgain_data();
     void momentaryFailuresAreTriedAgain();
+    void pauseAskedForAsADate_data();
+    void pauseAskedForAsADate();
     void fetchesAreLogged();
+    void addressesInTheLog_data();
+    void addressesInTheLog();
     void runLogStaysSmall();
 
 private:
@@ -505,6 +523,9 @@ void TestDataIO::momentaryFailuresAreTriedAgain_data()
     QTest::newRow("too many requests, with the pause asked for")
         << Answers{{429, "slow down", "1"}, {200, "the page", {}}} << 2 << "the page" << true
         << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 429 (1000 ms 後)")};
+    QTest::newRow("a pause asked for in words it cannot read")
+        << Answers{{503, "busy", "Sun, 30 Feb 2025 08:00:00 GMT"}, {200, "the page", {}}} << 2 << "the page" << true
+        << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (2000 ms 後)")};
     QTest::newRow("a pause asked for beyond a minute")
         << Answers{{503, "busy", "3600"}, {502, "gateway", {}}, {200, "the page", {}}} << 3 << "the page" << true
         << QStringList{QString::fromUtf8("再試行 1/2 127.0.0.1 HTTP 503 (60000 ms 後)"),
@@ -554,6 +575,42 @@ void TestDataIO::momentaryFailuresAreTriedAgain()
     QVERIFY(ui.shown.isEmpty());
 }
 
+void TestDataIO::pauseAskedForAsADate_data()
+{
+    QTest::addColumn<QString>("form");    // of the date in Retry-After
+    QTest::addColumn<int>("aheadSeconds"); // how far ahead of now it lies
+    QTest::addColumn<int>("pauseMs");      // the pause the log shows, to a second
+    QTest::newRow("fixed form") << "IMF-fixdate" << 30 << 30000;
+    QTest::newRow("RFC 850 form") << "RFC 850" << 30 << 30000;
+    QTest::newRow("asctime form") << "asctime" << 30 << 30000;
+    QTest::newRow("a date gone by") << "IMF-fixdate" << -3600 << 0;
+    QTest::newRow("a date beyond a minute") << "IMF-fixdate" << 3600 << 60000;
+}
+
+// A server that asks for a pause until a date gets it, whichever form of
+// date it writes; the pauses of the tests are scaled to nothing, so only the
+// log's note of the pause shows its length.
+void TestDataIO::pauseAskedForAsADate()
+{
+    QFETCH(QString, form);
+    QFETCH(int, aheadSeconds);
+    QFETCH(int, pauseMs);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    const QString path = QStringLiteral("/date-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    // Half a second more, since the date drops the milliseconds.
+    const QDateTime when = QDateTime::currentDateTimeUtc().addMSecs(aheadSeconds * 1000 + 500);
+    m_server.answerInTurn(path, {{503, "busy", httpDate(form, when)}, {200, "the page", {}}});
+
+    QCOMPARE(GetPageDataByHTTPUTF8(m_server.url(path)), QStringLiteral("the page"));
+
+    const QString log = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")));
+    const QRegularExpressionMatch note =
+        QRegularExpression(QString::fromUtf8("再試行 1/2 127\\.0\\.0\\.1 HTTP 503 \\((\\d+) ms 後\\)")).match(log);
+    QVERIFY2(note.hasMatch(), qPrintable(log));
+    QVERIFY2(qAbs(note.captured(1).toInt() - pauseMs) <= 1000, qPrintable(note.captured(0)));
+}
+
 // One line per fetch: address (without credentials), status, bytes, time
 // and tries; a failure with its reason.
 void TestDataIO::fetchesAreLogged()
@@ -577,6 +634,69 @@ void TestDataIO::fetchesAreLogged()
                  && lines[1].contains(QStringLiteral("code=1&crumb=***")),
              qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(QString::fromUtf8("対応していないURLです: file")), qPrintable(lines[2]));
+}
+
+void TestDataIO::addressesInTheLog_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("escapes stay as written") << "http://example.com/quote/%5EDJI/history?p=%5EDJI&x=a+b"
+                                             << "http://example.com/quote/%5EDJI/history?p=%5EDJI&x=a+b";
+    QTest::newRow("user and password") << "http://alice:pw@example.com/a" << "http://example.com/a";
+    QTest::newRow("user alone") << "https://alice@example.com/" << "https://example.com/";
+    QTest::newRow("empty user") << "http://@example.com/" << "http://example.com/";
+    QTest::newRow("credentials without a path") << "http://alice:pw@example.com" << "http://example.com";
+    // Addresses QUrl refuses but libcurl takes.
+    QTest::newRow("port out of range") << "http://alice:pw@host:99999/" << "http://host:99999/";
+    QTest::newRow("'#' in the password") << "http://alice:p#ss@host/" << "http://host/";
+    QTest::newRow("'@' in the password") << "http://alice:p@ss@host/x" << "http://host/x";
+    QTest::newRow("'?' in the password") << "http://alice:p?ss@host/x" << "http://host/x";
+    QTest::newRow("'/' in the password") << "http://alice:p/ss@host/x" << "http://host/x";
+    // An '@' after the host is part of the path or query, not credentials.
+    QTest::newRow("'@' in the path") << "https://social.example/@alice" << "https://social.example/@alice";
+    QTest::newRow("'@' in the query") << "http://h/p?mail=a@b.c" << "http://h/p?mail=a@b.c";
+    // Without a path nothing tells a query's '@' from a password's: all of
+    // it before the '@' is hidden.
+    QTest::newRow("'@' in the query, no path") << "http://h?mail=a@b.c" << "http://b.c";
+    // libcurl reads these as http addresses.
+    QTest::newRow("no scheme") << "alice:pw@example.com/a?token=t" << "example.com/a?token=***";
+    QTest::newRow("no scheme, port") << "example.com:8080/a?b=1" << "example.com:8080/a?b=1";
+    QTest::newRow("IPv6 host") << "http://u:p@[::1]:8080/p?key=k" << "http://[::1]:8080/p?key=***";
+    QTest::newRow("IPv6 host alone") << "http://[2001:db8::1]/a" << "http://[2001:db8::1]/a";
+    QTest::newRow("fragment") << "https://example.com/cb#access_token=abc&x=1" << "https://example.com/cb";
+    QTest::newRow("fragment after the query") << "https://h/p?a=1#part" << "https://h/p?a=1";
+    QTest::newRow("names holding a credential word")
+        << "http://h/?client_secret=s&refresh_token=r&private_token=p&api-key=k&x-api-key=x&passphrase=pp"
+           "&credential=c&q=AAPL"
+        << "http://h/?client_secret=***&refresh_token=***&private_token=***&api-key=***&x-api-key=***"
+           "&passphrase=***&credential=***&q=AAPL";
+    QTest::newRow("any letter case") << "http://h/?Access_Token=a&APIKEY=b&Session=c&AUTHORIZATION=d&Code=1"
+                                     << "http://h/?Access_Token=***&APIKEY=***&Session=***&AUTHORIZATION=***&Code=1";
+    QTest::newRow("short names, exactly")
+        << "http://h/?crumb=c&sid=s&sig=g&signature=n&cookie=k&pass=p&pwd=w&passwd=d&sids=1&compass=2"
+        << "http://h/?crumb=***&sid=***&sig=***&signature=***&cookie=***&pass=***&pwd=***&passwd=***&sids=1&compass=2";
+    QTest::newRow("empty value and bare name") << "http://h/?token=&key&p=1" << "http://h/?token=&key&p=1";
+    QTest::newRow("repeated name") << "http://h/?token=a&x=1&token=b&TOKEN=c" << "http://h/?token=***&x=1&token=***&TOKEN=***";
+    QTest::newRow("escaped name") << "http://h/?%74oken=abc&%6Bey=k&%70=1" << "http://h/?%74oken=***&%6Bey=***&%70=1";
+    QTest::newRow("escaped value") << "http://h/%5EDJI?crumb=Kx%2F7%3D" << "http://h/%5EDJI?crumb=***";
+    QTest::newRow("';' in the query") << "http://h/?a=1;token=t&b=2;c=3" << "http://h/?a=1;token=***&b=2;c=3";
+    QTest::newRow("';' in a credential's value") << "http://h/?token=ab;cd&b=2" << "http://h/?token=***&b=2";
+    QTest::newRow("matrix parameters")
+        << "http://h/a;password=pw;v=1/b;jsessionid=XYZ/c?q=1"
+        << "http://h/a;password=***;v=1/b;jsessionid=***/c?q=1";
+    QTest::newRow("everything at once") << "HTTPS://U:P@H:8443/x;sid=1?api_key=k&q=%5EN225#t=2"
+                                        << "HTTPS://H:8443/x;sid=***?api_key=***&q=%5EN225";
+    QTest::newRow("empty") << "" << "";
+}
+
+// What the log shows of an address: never a password, a fragment or a
+// credential parameter's value, and the rest byte for byte.
+void TestDataIO::addressesInTheLog()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, logged);
+    QCOMPARE(RunLog::safeUrl(url), logged);
 }
 
 // The log is rotated at 1 MiB, three old logs kept; of the pages kept for a

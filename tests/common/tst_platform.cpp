@@ -42,6 +42,8 @@ private slots:
     void windowsFormOfHostFolders();
     void folderPart_data();
     void folderPart();
+    void windowsDeviceNames_data();
+    void windowsDeviceNames();
     void textDecodingByMark_data();
     void textDecodingByMark();
     void splitLinesAnyEnding();
@@ -281,6 +283,43 @@ void TestPlatform::folderPart()
     QFETCH(QString, path);
     QFETCH(QString, folder);
     QCOMPARE(Platform::folderPart(path), folder);
+}
+
+void TestPlatform::windowsDeviceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("device");
+    QTest::newRow("CON") << "CON" << true;
+    QTest::newRow("PRN") << "PRN" << true;
+    QTest::newRow("AUX") << "AUX" << true;
+    QTest::newRow("NUL") << "NUL" << true;
+    QTest::newRow("COM1") << "COM1" << true;
+    QTest::newRow("COM9") << "COM9" << true;
+    QTest::newRow("LPT1") << "LPT1" << true;
+    QTest::newRow("LPT9") << "LPT9" << true;
+    QTest::newRow("superscript digit") << QStringLiteral("COM") + QChar(0x00B9) << true;
+    QTest::newRow("lower case") << "con" << true;
+    QTest::newRow("mixed case") << "Lpt3" << true;
+    QTest::newRow("with an extension") << "CON.csv" << true;
+    QTest::newRow("lower case with an extension") << "nul.txt" << true;
+    QTest::newRow("with two extensions") << "aux.tar.gz" << true;
+    QTest::newRow("blank before the extension") << "PRN .csv" << true;
+    QTest::newRow("trailing dot") << "CON." << true;
+    QTest::newRow("a longer name") << "CONN" << false;
+    QTest::newRow("a name that starts as one") << "CONSOLE.csv" << false;
+    QTest::newRow("a device name later in the name") << "X.CON" << false;
+    QTest::newRow("COM without a digit") << "COM" << false;
+    QTest::newRow("COM10") << "COM10" << false;
+    QTest::newRow("ordinary ticker") << "AAPL.csv" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// Names Windows takes for devices; a file of such a name cannot be kept.
+void TestPlatform::windowsDeviceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, device);
+    QCOMPARE(Platform::isWindowsDeviceName(name), device);
 }
 
 void TestPlatform::textDecodingByMark_data()
