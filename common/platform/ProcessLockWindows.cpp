@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QDir>
 
+#include <string>
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -44,9 +46,49 @@ ProcessLock::Result openFailure(DWORD error)
     }
 }
 
+// Opens the file that is there, else makes it: making a new one never goes
+// through a link that leads nowhere (as Wine follows a Linux link) but finds
+// the name taken. A name still neither there nor free after a few rounds is
+// such a link: ERROR_FILE_EXISTS.
+HANDLE openOrMake(const std::wstring &path, DWORD *error)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (const DWORD how : {DWORD(OPEN_EXISTING), DWORD(CREATE_NEW)}) {
+            const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, how,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                return file;
+            *error = GetLastError();
+            const DWORD expected = how == OPEN_EXISTING ? ERROR_FILE_NOT_FOUND : ERROR_FILE_EXISTS;
+            if (*error != expected)
+                return INVALID_HANDLE_VALUE;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 bool isNoFile(DWORD attributes)
 {
     return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Wine shows a link of the Linux file system as a plain file and follows
+// it all the same: the name the system then gives the open file is the
+// target's. When it cannot say, the attributes have spoken already.
+bool reachedThroughLink(HANDLE file, const QString &path)
+{
+    const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (size == 0)
+        return false;
+    std::wstring opened(size, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file, opened.data(), size, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= size)
+        return false;
+    opened.resize(length);
+    const QString openedName = QString::fromStdWString(opened).section(QLatin1Char('\\'), -1);
+    const QString name = QDir::toNativeSeparators(path).section(QLatin1Char('\\'), -1);
+    return openedName.compare(name, Qt::CaseInsensitive) != 0;
 }
 
 // The first line of the file as a process number, 0 when it is none.
@@ -90,12 +132,11 @@ ProcessLock::ProcessLock(const QString &winPath)
     }
     // Without leave to delete, the file cannot lose its name while anyone
     // has it open, so whoever locks it holds the file of that name.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    DWORD error = 0;
+    const HANDLE file = openOrMake(path, &error);
     if (file == INVALID_HANDLE_VALUE) {
-        m_error = long(GetLastError());
-        m_result = openFailure(DWORD(m_error));
+        m_error = long(error);
+        m_result = error == ERROR_FILE_EXISTS ? Result::NotAFile : openFailure(error);
         return;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -105,7 +146,7 @@ ProcessLock::ProcessLock(const QString &winPath)
         CloseHandle(file);
         return;
     }
-    if (isNoFile(info.dwFileAttributes)) { // put there since the look above
+    if (isNoFile(info.dwFileAttributes) || reachedThroughLink(file, m_hostPath)) {
         m_result = Result::NotAFile;
         CloseHandle(file);
         return;
