@@ -1,35 +1,57 @@
 #include "RunLock.h"
 
-#include "platform/Paths.h"
+#include "platform/ProcessLock.h"
 
-#include <QDir>
-#include <QLockFile>
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+QString refusalFor(const Platform::ProcessLock &lock, const QString &path)
+{
+    using Result = Platform::ProcessLock::Result;
+    switch (lock.result()) {
+    case Result::Held:
+        break;
+    case Result::Busy: {
+        const QString process = lock.holder() > 0 ? QString::number(lock.holder()) : u8("番号不明");
+        return u8("別のデータ取得が実行中です（プロセス %1、ロックファイル %2）。終わってからもう一度実行してください。")
+            .arg(process, path);
+    }
+    case Result::NotAFile:
+        return u8("ロックファイル %1 がフォルダーかリンクなど、普通のファイルではありません。"
+                  "取り除いてからもう一度実行してください。")
+            .arg(path);
+    case Result::NoFolder:
+        return u8("ロックファイル %1 を作れません。フォルダーがありません。").arg(path);
+    case Result::Denied:
+        return u8("ロックファイル %1 を作れません。書き込みが許可されていません。").arg(path);
+    case Result::Failed:
+        return u8("ロックファイル %1 を使えません（システムのエラー %2）。").arg(path, QString::number(lock.systemError()));
+    }
+    return {};
+}
+
+} // namespace
 
 QString RunLock::fileName() { return QStringLiteral("Harvex.lock"); }
 
+QString RunLock::filePath(const QString &homeFolder)
+{
+    if (homeFolder.endsWith(QLatin1Char('\\')) || homeFolder.endsWith(QLatin1Char('/')))
+        return homeFolder + fileName();
+    // A home written as a host path ("/home/...") keeps its own separator.
+    const QChar separator = homeFolder.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    return homeFolder + separator + fileName();
+}
+
 RunLock::RunLock(const QString &homeFolder)
 {
-    const QString folder = Platform::hostPath(homeFolder);
-    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(fileName()));
-    // A run may last hours: the lock is stale only when the process that
-    // holds it is gone, never because of its age.
-    m_lock->setStaleLockTime(0);
-    m_held = m_lock->tryLock(0);
-    if (m_held)
-        return;
-    switch (m_lock->error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        m_lock->getLockInfo(&pid, &host, &app);
-        m_refusal = QString::fromUtf8("別のデータ取得が実行中です（プロセス %1）。終わってからもう一度実行してください。")
-                        .arg(pid);
-        break;
-    }
-    default:
-        m_refusal = QString::fromUtf8("ホームフォルダー %1 にロックファイルを作れません。").arg(homeFolder);
-        break;
+    const QString path = filePath(homeFolder);
+    m_lock = std::make_unique<Platform::ProcessLock>(path);
+    m_held = m_lock->result() == Platform::ProcessLock::Result::Held;
+    if (!m_held) {
+        m_refusal = refusalFor(*m_lock, path);
+        m_lock.reset();
     }
 }
 

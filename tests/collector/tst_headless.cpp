@@ -52,6 +52,9 @@ private slots:
     void secondRunRefusedWhileLockHeld();
     void windowRefusedWhileLockHeld();
     void lockOfAKilledRunIsTakenOver();
+    void lockFileLeftInItsPlace_data();
+    void lockFileLeftInItsPlace();
+    void twoRunsStartedTogether();
     void terminateStopsAfterCurrentItem_data();
     void terminateStopsAfterCurrentItem();
 
@@ -249,13 +252,18 @@ void TestHeadless::secondRunRefusedWhileLockHeld()
     TempPrefix prefix;
     makeTextRunHome(prefix);
     const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
-    // Held as a run of another Harvex holds it.
+    // Held as a Harvex from before the system's own lock held it: Qt's lock
+    // file takes the same lock, so the runs of the two exclude each other.
     QLockFile held(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName()));
     QVERIFY(held.tryLock(0));
 
     const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix));
     QCOMPARE(r.exitCode, 2);
-    QVERIFY2(r.err.contains(u8("別のデータ取得が実行中です")), qPrintable(r.err));
+    // It names the holder and the lock file, as Qt's lock file gives the
+    // process number on its first line too.
+    QVERIFY2(r.err.contains(u8("別のデータ取得が実行中です（プロセス %1、ロックファイル c:\\tavrel\\Harvex.lock）")
+                                .arg(QCoreApplication::applicationPid())),
+             qPrintable(r.err));
     QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
 
     held.unlock();
@@ -307,6 +315,77 @@ void TestHeadless::lockOfAKilledRunIsTakenOver()
     QStringList expected = filesIn(kGolden).keys();
     expected.removeOne(QStringLiteral("grid.txt"));
     QCOMPARE(checkWholeFiles(prefix), expected);
+}
+
+void TestHeadless::lockFileLeftInItsPlace_data()
+{
+    QTest::addColumn<QString>("left"); // what stands where the lock file goes
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("empty file of a power cut") << "empty" << 0;
+    QTest::newRow("folder") << "folder" << 2;
+    QTest::newRow("dangling link") << "link" << 2;
+}
+
+void TestHeadless::lockFileLeftInItsPlace()
+{
+    QFETCH(QString, left);
+    QFETCH(int, exitCode);
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const QString lockFile = prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName());
+    if (left == QLatin1String("empty")) {
+        QFile empty(lockFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else if (left == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(lockFile));
+    } else {
+        QVERIFY(QFile::link(prefix.onC(QStringLiteral("missing.lock")), lockFile));
+    }
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+
+    const Run r = harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix));
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+    if (exitCode == 0) {
+        QVERIFY(!QFileInfo::exists(lockFile));
+        return;
+    }
+    QVERIFY2(r.err.contains(u8("ロックファイル c:\\tavrel\\Harvex.lock が")) && r.err.contains(u8("取り除いて")),
+             qPrintable(r.err));
+    // Left as it was, and nothing collected.
+    QVERIFY(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).isDir());
+    QVERIFY(!QFileInfo::exists(prefix.onC(QStringLiteral("missing.lock"))));
+    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
+}
+
+void TestHeadless::twoRunsStartedTogether()
+{
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    // Real pauses, stretched, so that the run that goes on is still at work
+    // when the other has ended.
+    QProcess first;
+    QProcess second;
+    for (QProcess *p : {&first, &second}) {
+        p->setProcessEnvironment(environment(prefix, QStringLiteral("5")));
+        p->start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+    }
+    QVERIFY(first.waitForStarted() && second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
+    QProcess &refused = first.state() == QProcess::NotRunning ? first : second;
+    QProcess &running = &refused == &first ? second : first;
+    QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused.exitCode(), 2);
+    const QString said = QString::fromUtf8(refused.readAllStandardError());
+    QVERIFY2(said.contains(u8("別のデータ取得が実行中です（プロセス %1、").arg(running.processId())), qPrintable(said));
+
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += running.readAllStandardError()).contains("1/10\n"), 30000);
+    QCOMPARE(::kill(static_cast<pid_t>(running.processId()), SIGTERM), 0);
+    QVERIFY(running.waitForFinished(120000));
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 1);
+    QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
 }
 
 void TestHeadless::terminateStopsAfterCurrentItem_data()
