@@ -20,6 +20,7 @@ struct OpenItem {
     QSet<QString> answered;    // hosts that answered this item
     QSet<QString> unreachable; // hosts that did not
     bool givenUp = false;      // a fetch of it was not tried: its site was given up
+    QByteArray lastPage;       // the bytes of its last page fetched, as they arrived
 };
 
 thread_local OpenItem *t_item = nullptr;
@@ -305,7 +306,10 @@ bool itemFailed() { return t_item && !t_item->item.reason.isEmpty(); }
 
 void markerMissing(const QString &source, const QString &page, const QString &marker)
 {
-    RunLog::keepPage(source, page, marker);
+    // The page as it arrived when this item fetched it; a page read from a
+    // file (saved by the user) as its text.
+    const bool fetched = t_item && !t_item->lastPage.isEmpty();
+    RunLog::keepPage(source, fetched ? t_item->lastPage : page.left(8 * 1024 * 1024).toUtf8(), marker);
     fail(QStringLiteral("目印が見つかりません ") + marker);
 }
 
@@ -342,6 +346,8 @@ struct RunScope::Watch : DataIO::FetchWatch, HostWatch {
     {
         using K = DataIO::FetchResult;
         if (t_item) {
+            if (r.kind == K::Answered)
+                t_item->lastPage = DataIO::lastAnswerBytes();
             if (r.kind == K::Answered || r.kind == K::ErrorStatus)
                 t_item->answered.insert(r.host);
             else if (r.kind == K::Unreachable)

@@ -38,6 +38,11 @@ const QString kFetchErrorText = QStringLiteral("データ取得エラー");
 
 thread_local DataIO::FetchWatch *t_watch = nullptr;
 
+// The first bytes of the last answer on this thread, as they arrived: what a
+// page kept for a look is made of, whatever became of it after.
+constexpr qsizetype kKeptBodyBytes = 8 * 1024 * 1024;
+thread_local QByteArray t_lastBody;
+
 std::function<QString()> &textFolderSource()
 {
     static std::function<QString()> source;
@@ -208,6 +213,8 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     }
     t->received += static_cast<qint64>(n);
     try {
+        if (t_lastBody.size() < kKeptBodyBytes)
+            t_lastBody.append(data, std::min<qsizetype>(static_cast<qsizetype>(n), kKeptBodyBytes - t_lastBody.size()));
         if (!t->sink->take(data, n)) {
             t->sinkFailed = true;
             return 0;
@@ -371,6 +378,7 @@ Attempt perform(const QByteArray &encoded, BodySink &sink, bool refuseErrorStatu
     a.t.sink = &sink;
     a.t.handle = h;
     a.t.watch = t_watch;
+    t_lastBody.clear();
     // A run never takes an error page for the page it asked for.
     a.t.refuseErrorStatus = refuseErrorStatus || t_watch;
     a.t.limit = maxBody();
@@ -719,6 +727,8 @@ void setTextFolderSource(std::function<QString()> source) { textFolderSource() =
 void setRetryReporter(std::function<void(const QString &)> report) { retryReporter() = std::move(report); }
 
 void setFetchWatch(FetchWatch *watch) { t_watch = watch; }
+
+QByteArray lastAnswerBytes() { return t_lastBody; }
 
 FetchWatch *fetchWatch() { return t_watch; }
 

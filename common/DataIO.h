@@ -124,6 +124,10 @@ public:
     virtual void fetched(const FetchResult &result) = 0;
 };
 
+// The first 8 MiB of the last answer's body on the calling thread, as it
+// arrived (before any decoding into text): a page kept for a look.
+QByteArray lastAnswerBytes();
+
 // Sets (or, with nullptr, clears) the watch of the calling thread.
 void setFetchWatch(FetchWatch *watch);
 FetchWatch *fetchWatch();

@@ -16,11 +16,38 @@ namespace {
 constexpr qint64 kRotateAt = 1024 * 1024;
 constexpr int kOldLogs = 3;
 constexpr int kKeptPages = 20;
+constexpr qint64 kKeptPageBytes = qint64(8) * 1024 * 1024;
+constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 
 std::mutex &lock()
 {
     static std::mutex m;
     return m;
+}
+
+// The names this log gives the pages it keeps: "<source>-yyyyMMdd-hhmmss"
+// with a number when one second saw two, ".html".
+bool isKeptPageName(const QString &name)
+{
+    static const QRegularExpression kept(QStringLiteral("^.+-\\d{8}-\\d{6}(-\\d+)?\\.html$"));
+    return kept.match(name).hasMatch();
+}
+
+// The newest kept pages stay, at most kKeptPages of them and kKeptBytes in
+// all; only files of ours, in the folder itself, are ever removed.
+void prunePages(const QString &folder)
+{
+    const QFileInfoList found = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Time);
+    int count = 0;
+    qint64 bytes = 0;
+    for (const QFileInfo &page : found) {
+        if (!isKeptPageName(page.fileName()))
+            continue;
+        ++count;
+        bytes += page.size();
+        if (count > kKeptPages || bytes > kKeptBytes)
+            QFile::remove(page.filePath());
+    }
 }
 
 QString &program()
@@ -224,13 +251,15 @@ QString safeUrl(const QString &url)
     return out;
 }
 
-void keepPage(const QString &source, const QString &page, const QString &missingMarker)
+void keepPage(const QString &source, const QByteArray &page, const QString &missingMarker)
 {
     std::lock_guard<std::mutex> guard(lock());
     if (page.isEmpty()) {
         append(QStringLiteral("%1: 目印が見つかりません「%2」 ページが空です").arg(source, missingMarker));
         return;
     }
+    // A link named pages may lead to a bigger disk: it is followed for
+    // writing, and only our own pages in it are ever removed.
     const QString folder = Platform::stateFolder() + QStringLiteral("/pages");
     QDir().mkpath(folder);
     // A source name is a file name here, nothing more.
@@ -239,14 +268,13 @@ void keepPage(const QString &source, const QString &page, const QString &missing
     const QString stamp = Platform::Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString file = folder + QLatin1Char('/') + name + QLatin1Char('-') + stamp + QStringLiteral(".html");
     for (int n = 2; QFileInfo::exists(file); ++n)
-        file = folder + QLatin1Char('/') + name + QLatin1Char('-') + stamp + QStringLiteral("-%1.html").arg(n);
+        file = folder + QLatin1Char('/') + name + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(n)
+            + QStringLiteral(".html");
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
-        f.write(page.toUtf8());
+        f.write(page.left(kKeptPageBytes));
     f.close();
-    QFileInfoList kept = QDir(folder).entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Time);
-    for (qsizetype i = kKeptPages; i < kept.size(); ++i)
-        QFile::remove(kept[i].filePath());
+    prunePages(folder);
     append(QStringLiteral("%1: 目印が見つかりません「%2」 ページを保存: %3").arg(source, missingMarker, QFileInfo(file).fileName()));
 }
 

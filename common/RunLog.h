@@ -14,9 +14,11 @@ namespace RunLog {
 // fails loudly: a log that cannot be written is not the user's problem.
 void write(const QString &text);
 
-// Keeps `page` as pages/<source>-<yyyymmdd-hhmmss>.html beside the log (the
-// newest 20 pages are kept) and logs the marker that the page lacks.
-void keepPage(const QString &source, const QString &page, const QString &missingMarker);
+// Keeps `page`, the bytes as they arrived (at most the first 8 MiB), as
+// pages/<source>-<yyyymmdd-hhmmss>.html beside the log, and logs the marker
+// that the page lacks. The newest pages are kept, at most 20 and 64 MiB in
+// all.
+void keepPage(const QString &source, const QByteArray &page, const QString &missingMarker);
 
 // An address as the log may show it: without user name and password and
 // without fragment, with the values of query and matrix parameters that carry

@@ -1,6 +1,8 @@
 // Page retrieval against a local server: decodings, where each page lands,
 // the exact bytes of the files, and what the user is shown on each failure.
 #include "DataIO.h"
+#include "FakeForm.h"
+#include "Outcome.h"
 #include "RunLog.h"
 #include "Fixtures.h"
 #include "ScriptedUi.h"
@@ -92,6 +94,9 @@ private slots:
     void addressesInTheLog_data();
     void addressesInTheLog();
     void runLogStaysSmall();
+    void keptPageIsTheBytesThatArrived();
+    void keptPagesAreBoundedBySize();
+    void keptPagesLinkedElsewhereSpareTheUsersFiles();
 
 private:
     TestServer m_server;
@@ -713,11 +718,74 @@ void TestDataIO::runLogStaysSmall()
         QVERIFY(QFileInfo(prefix.stateFolder() + QLatin1Char('/') + log).size() <= 1024 * 1024 + 1100);
 
     for (int i = 0; i < 25; ++i)
-        RunLog::keepPage(QStringLiteral("source/../x"), QStringLiteral("<html>%1</html>").arg(i), QStringLiteral("<table>"));
+        RunLog::keepPage(QStringLiteral("source/../x"), "<html>" + QByteArray::number(i) + "</html>", QStringLiteral("<table>"));
     const QStringList pages = QDir(prefix.stateFolder() + QStringLiteral("/pages")).entryList(QDir::Files);
     QCOMPARE(pages.size(), 20);
     for (const QString &page : pages)
         QVERIFY2(page.startsWith(QStringLiteral("source_.._x-")), qPrintable(page));
+}
+
+// A page without its marker is kept as it arrived: bytes that are no text
+// in any encoding are neither grown into replacement characters nor lost.
+void TestDataIO::keptPageIsTheBytesThatArrived()
+{
+    TempPrefix prefix;
+    const QByteArray page = "<html>" + QByteArray(3000, '\xFF') + "</html>";
+    m_server.serve(QStringLiteral("/no-marker"), page, "text/html; charset=UTF-8");
+    FakeForm form;
+    form.beginRun();
+    {
+        const Outcome::RunScope run(form);
+        const Outcome::ItemScope item(QStringLiteral("x"));
+        const QString text = GetPageDataByHTTPUTF8(m_server.url(QStringLiteral("/no-marker")));
+        Outcome::markerMissing(QStringLiteral("src"), text, QStringLiteral("<table>"));
+    }
+    const QFileInfoList kept = QDir(prefix.stateFolder() + QStringLiteral("/pages")).entryInfoList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(hostBytes(kept.first().filePath()), page);
+    QCOMPARE(form.report().items().first().state(), QString::fromUtf8("失敗: 目印が見つかりません <table>"));
+}
+
+// Each kept page is cut at 8 MiB, and all of them together stay within
+// 64 MiB, the newest kept.
+void TestDataIO::keptPagesAreBoundedBySize()
+{
+    TempPrefix prefix;
+    const QByteArray big(9 * 1024 * 1024, 'p');
+    for (int i = 0; i < 9; ++i)
+        RunLog::keepPage(QStringLiteral("big") + QString::number(i), big, QStringLiteral("<table>"));
+    const QFileInfoList kept =
+        QDir(prefix.stateFolder() + QStringLiteral("/pages")).entryInfoList(QDir::Files, QDir::Name);
+    qint64 total = 0;
+    QStringList names;
+    for (const QFileInfo &f : kept) {
+        QCOMPARE(f.size(), qint64(8) * 1024 * 1024);
+        total += f.size();
+        names << f.fileName().section(QLatin1Char('-'), 0, 0);
+    }
+    QVERIFY(total <= qint64(64) * 1024 * 1024);
+    QVERIFY2(names.contains(QStringLiteral("big8")), qPrintable(names.join(QLatin1Char(' '))));
+    QVERIFY2(!names.contains(QStringLiteral("big0")), qPrintable(names.join(QLatin1Char(' '))));
+}
+
+// A pages folder that is a link to a folder of the user's: the pages go
+// there, and only pages of ours are ever removed, never from below it.
+void TestDataIO::keptPagesLinkedElsewhereSpareTheUsersFiles()
+{
+    TempPrefix prefix;
+    QTemporaryDir users;
+    put(users.filePath(QStringLiteral("notes.html")), "mine");
+    put(users.filePath(QStringLiteral("report-2024.html")), "mine too");
+    put(users.filePath(QStringLiteral("sub/old-20240101-120000.html")), "mine, below");
+    QVERIFY(QDir().mkpath(prefix.stateFolder()));
+    QVERIFY(QFile::link(users.path(), prefix.stateFolder() + QStringLiteral("/pages")));
+    for (int i = 0; i < 25; ++i)
+        RunLog::keepPage(QStringLiteral("src"), "<html>" + QByteArray::number(i) + "</html>", QStringLiteral("<table>"));
+    QCOMPARE(hostBytes(users.filePath(QStringLiteral("notes.html"))), QByteArray("mine"));
+    QCOMPARE(hostBytes(users.filePath(QStringLiteral("report-2024.html"))), QByteArray("mine too"));
+    QCOMPARE(hostBytes(users.filePath(QStringLiteral("sub/old-20240101-120000.html"))), QByteArray("mine, below"));
+    const QStringList ours = QDir(users.path()).entryList({QStringLiteral("src-*.html")}, QDir::Files);
+    QCOMPARE(ours.size(), 20);
 }
 
 QTEST_GUILESS_MAIN(TestDataIO)
