@@ -14,6 +14,9 @@
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "Text.h"
+#include "Zaimu.h"
+#include "ZaimuFixtures.h"
+#include "DataIO.h"
 #include "platform/Ansi.h"
 
 #include <QApplication>
@@ -126,10 +129,16 @@ private slots:
     void settingsThroughTheCloseButton();
     void fetcherOutput_data();
     void fetcherOutput();
+    void resultsFile_data();
+    void resultsFile();
 
 private:
     void freeBlocksColumn(int upTo);
+    // Runs the results run over 1301 and 1332 on drive C of `prefix`; the
+    // output's bytes.
+    QByteArray resultsRun(const TempPrefix &prefix, FakeForm &form);
     TestServer m_server;
+    std::unique_ptr<ZaimuSites> m_zaimu;
 };
 
 void TestFullDisk::initTestCase()
@@ -138,6 +147,9 @@ void TestFullDisk::initTestCase()
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     QVERIFY(m_server.isRunning());
+    m_zaimu = std::make_unique<ZaimuSites>();
+    QVERIFY(m_zaimu->isReady());
+    qputenv("HARVEX_TODAY", "2024-03-02");
 }
 
 void TestFullDisk::freeBlocksColumn(int upTo)
@@ -254,6 +266,60 @@ void TestFullDisk::fetcherOutput()
         QVERIFY2(err.contains(u8("c:\\tavrel\\line.txt") + u8("へのLine出力エラー")), qPrintable(err));
         QVERIFY(freeBlocks < 2);
     }
+}
+
+QByteArray TestFullDisk::resultsRun(const TempPrefix &prefix, FakeForm &form)
+{
+    Para = ParameterType();
+    Para.GyosekiDrive = QStringLiteral("c:\\tavrel\\gyoseki");
+    AllocateMeigaraTables();
+    ReadDpacMeigaraList(QStringLiteral("c:\\tavrel"));
+    form.texts[QStringLiteral("TextFolder")] = QStringLiteral("c:\\tavrel\\textdata");
+    form.texts[QStringLiteral("GyosekiFolder")] = QStringLiteral("c:\\tavrel\\gyoseki");
+    form.texts[QStringLiteral("KessanoutFile")] = QStringLiteral("k.kak");
+    form.texts[QStringLiteral("KessanSourceBox")] = kessanSourceItems().value(0);
+    form.texts[QStringLiteral("TeiseiCode1")] = QStringLiteral("1301");
+    form.texts[QStringLiteral("TeiseiCode2")] = QStringLiteral("1332");
+    form.beginRun();
+    {
+        const Outcome::RunScope run(form);
+        GetKessanZaimuData();
+    }
+    return hostBytes(prefix.onC(QStringLiteral("tavrel/gyoseki/k.kak")));
+}
+
+void TestFullDisk::resultsFile_data() { freeBlocksColumn(6); }
+
+// The results file on a drive that fills up as the run goes: it is the old
+// file, or what the run collected in whole lines, and a run that could not
+// write all it fetched says it failed.
+void TestFullDisk::resultsFile()
+{
+    QFETCH(int, freeBlocks);
+    ScriptedUi ui;
+    QByteArray complete;
+    {
+        TempPrefix roomy;
+        makeZaimuHome(roomy);
+        FakeForm form;
+        complete = resultsRun(roomy, form);
+    }
+    QVERIFY(complete.startsWith("1301,tokushoku:"));
+
+    TempPrefix prefix;
+    SmallDrive drive(prefix, 128);
+    QVERIFY(drive.isMounted());
+    makeZaimuHome(prefix);
+    const QByteArray old("1301,tokushoku:an earlier run\r\n");
+    put(prefix.onC(QStringLiteral("tavrel/gyoseki/k.kak")), old);
+    QVERIFY(drive.fillLeaving(freeBlocks));
+    FakeForm form;
+    const QByteArray now = resultsRun(prefix, form);
+
+    QVERIFY2(now == old || complete.startsWith(now), now.left(80).constData());
+    QVERIFY(now.isEmpty() || now.endsWith("\r\n"));
+    if (now != complete)
+        QVERIFY(form.report().anyFailed());
 }
 
 int main(int argc, char *argv[])
