@@ -779,6 +779,10 @@ void TestDataIO::keptPagesLinkedElsewhereSpareTheUsersFiles()
     put(users.filePath(QStringLiteral("sub/old-20240101-120000.html")), "mine, below");
     QVERIFY(QDir().mkpath(prefix.stateFolder()));
     QVERIFY(QFile::link(users.path(), prefix.stateFolder() + QStringLiteral("/pages")));
+    // Windows' links of this kind are shortcuts, which no file operation
+    // follows.
+    if (!QFileInfo(prefix.stateFolder() + QStringLiteral("/pages")).isDir())
+        QSKIP("a link made here is not a folder for file operations (Windows shortcut)");
     for (int i = 0; i < 25; ++i)
         RunLog::keepPage(QStringLiteral("src"), "<html>" + QByteArray::number(i) + "</html>", QStringLiteral("<table>"));
     QCOMPARE(hostBytes(users.filePath(QStringLiteral("notes.html"))), QByteArray("mine"));
