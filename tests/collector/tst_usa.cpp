@@ -117,6 +117,8 @@ private slots:
     void init();
     void changeMonthName_data();
     void changeMonthName();
+    void pageDatesFindWhatASearchFinds_data();
+    void pageDatesFindWhatASearchFinds();
     void walk_data();
     void walk();
     void walkOnUnusualPages_data();
@@ -186,6 +188,48 @@ void TestUsa::changeMonthName()
     QFETCH(QString, date);
     QFETCH(QString, onPage);
     QCOMPARE(ChangeMonthName(date), onPage);
+}
+
+void TestUsa::pageDatesFindWhatASearchFinds_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *name : {"usa/aapl-history.html", "usa/msft-history.html", "usa/dji-history.html"})
+        QTest::newRow(name) << QString::fromUtf8(fixture(QString::fromLatin1(name)));
+    QTest::newRow("no page") << QString();
+    QTest::newRow("only a date") << "Feb 3, 2025";
+    QTest::newRow("both forms, again and again") << "Feb 3, 2025Feb 03, 2025Feb 3, 2025 Feb 03, 2025";
+    QTest::newRow("dates within other text") << "xFeb 3, 20251, Feb 03, 20250,Jan 131, 2025 Jan 1, 2025,";
+    QTest::newRow("commas close together") << ", 2025 Jan 3, 2025, Jan 03, 2025, 2025,, , 2025";
+    QTest::newRow("not quite dates")
+        << u8("Feb 13, 2025 Feb 3, 2024 FEB 3, 2025 Feb 3,2025 Feb  3, 2025 Feb ３, 2025 Feb 3, 2O25 Jan 31, 2025");
+    QTest::newRow("a date cut off by the end") << "Jan 31, 2025 and Jan 3, 202";
+}
+
+// The places of the dates of a page are where a search through the page
+// from each place finds each date text, for texts of either form, of
+// days on the page and not on it, and for other text.
+void TestUsa::pageDatesFindWhatASearchFinds()
+{
+    QFETCH(QString, page);
+    QStringList texts{QStringLiteral("Feb 3, 2024"), QStringLiteral("Feb 3"), QStringLiteral("2025"),
+                      QStringLiteral("Jan 31, 20251"), QStringLiteral(", 2025")};
+    for (QDate day(2025, 1, 1); day <= QDate(2025, 2, 15); day = day.addDays(1)) {
+        const QString text = ChangeMonthName(day.toString(Qt::ISODate));
+        texts << text;
+        if (day.day() < 10)
+            texts << QString(text).remove(4, 1);
+    }
+    const PageDates dates(page);
+    for (const QString &text : std::as_const(texts)) {
+        for (qsizetype from = -2; from <= page.size() + 1; ++from) {
+            if (dates.indexOf(text, from) != page.indexOf(text, from))
+                QFAIL(qPrintable(QStringLiteral("\"%1\" from %2: %3, not %4")
+                                     .arg(text)
+                                     .arg(from)
+                                     .arg(dates.indexOf(text, from))
+                                     .arg(page.indexOf(text, from))));
+        }
+    }
 }
 
 void TestUsa::walk_data()
