@@ -13,6 +13,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -75,15 +76,47 @@ QString dashed(const QString &day)
     return day.mid(0, 4) + QLatin1Char('-') + day.mid(4, 2) + QLatin1Char('-') + day.mid(6, 2);
 }
 
+// A number for each date text the walk looks for, the same for two texts
+// only when they are the same text; -1 for any other text. A date text is
+// a month's name, a blank, the day in one or two digits, a comma, a blank
+// and the year in four digits.
+qint64 dateKey(QStringView text)
+{
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const qsizetype dayDigits = text.size() - 10;
+    if ((dayDigits != 1 && dayDigits != 2) || text[3] != u' ' || text[4 + dayDigits] != u','
+        || text[5 + dayDigits] != u' ')
+        return -1;
+    const auto digits = [](QStringView v) {
+        int n = 0;
+        for (const QChar c : v) {
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        return n;
+    };
+    const int day = digits(text.mid(4, dayDigits));
+    const int year = digits(text.mid(6 + dayDigits, 4));
+    if (day < 0 || year < 0)
+        return -1;
+    for (int month = 0; month < 12; ++month) {
+        if (text.left(3) == QLatin1String(kMonths[month]))
+            return ((month * 2 + (dayDigits - 1)) * 100 + day) * qint64(10000) + year;
+    }
+    return -1;
+}
+
 // The day as the rest of the page writes it, if it does: "Feb 03, 2025",
 // or the page's own "Feb 3, 2025" for the first nine days of a month.
-std::optional<QString> dayOnPage(const PageWalk &page, const QString &day)
+std::optional<QString> dayOnPage(const PageWalk &page, const PageDates &dates, const QString &day)
 {
     const QString key = ChangeMonthName(dashed(day));
-    const qsizetype at = page.page().indexOf(key, page.position());
+    const qsizetype at = dates.indexOf(key, page.position());
     if (key.size() > 4 && key.at(4) == QLatin1Char('0')) {
         const QString short_ = QString(key).remove(4, 1);
-        const qsizetype shortAt = page.page().indexOf(short_, page.position());
+        const qsizetype shortAt = dates.indexOf(short_, page.position());
         if (shortAt >= 0 && (at < 0 || shortAt < at))
             return short_;
     }
@@ -127,6 +160,37 @@ int entryOf(const QStringList &list, const QString &symbol)
 
 } // namespace
 
+PageDates::PageDates(const QString &page)
+    : m_page(page)
+{
+    // A date text has its comma right after the day: each comma of the page
+    // is taken for the comma of a two-digit day and of a one-digit one.
+    const QStringView all(m_page);
+    for (qsizetype comma = all.indexOf(u','); comma >= 0; comma = all.indexOf(u',', comma + 1)) {
+        for (const qsizetype dayDigits : {2, 1}) {
+            const qsizetype start = comma - 4 - dayDigits;
+            const qsizetype size = 10 + dayDigits;
+            if (start < 0 || start + size > all.size())
+                continue;
+            const qint64 key = dateKey(all.mid(start, size));
+            if (key >= 0)
+                m_places[key].append(start);
+        }
+    }
+}
+
+qsizetype PageDates::indexOf(const QString &text, qsizetype from) const
+{
+    const qint64 key = dateKey(text);
+    if (key < 0 || from < 0)
+        return m_page.indexOf(text, from);
+    const auto places = m_places.constFind(key);
+    if (places == m_places.cend())
+        return -1;
+    const auto at = std::lower_bound(places->cbegin(), places->cend(), from);
+    return at == places->cend() ? -1 : *at;
+}
+
 QString ChangeMonthName(const QString &Dat)
 {
     static const char *const kMonths[] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
@@ -166,13 +230,14 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
         const bool startKnown = isDate(start);
 
         PageWalk walk(page);
+        const PageDates dates(page);
         TextDataBatch batch;
         std::optional<double> newest;
         std::optional<double> before;
         const QString drive = Para.UsaDrive.toString();
         for (;;) {
             DecDate(Day);
-            const std::optional<QString> key = dayOnPage(walk, Day);
+            const std::optional<QString> key = dayOnPage(walk, dates, Day);
             if (!key) {
                 if (startKnown ? CheckEqualDate(AnsiStr<10>(Day), AnsiStr<10>(start)) == -1 : DLNum <= 1)
                     break;

@@ -3,6 +3,8 @@
 // the US folder, with the newest close, change and ratio in the US table.
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 // The run: every symbol when the `meigaraname` box holds "ALL" (any case),
@@ -30,3 +32,23 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
 
 // "2025-01-15" to "Jan 15, 2025", as the history page writes its dates.
 QString ChangeMonthName(const QString &Dat);
+
+// Every place where a history page writes a date the way the walk looks
+// for it ("Feb 03, 2025", or "Feb 3, 2025"), found in one pass over the
+// page. A walk back over five years looks for some 1,800 days: a search
+// through the rest of a page of many megabytes for each of them would cost
+// each symbol up to a minute.
+class PageDates
+{
+public:
+    explicit PageDates(const QString &page);
+
+    // What page.indexOf(text, from) gives: the first place at or after
+    // `from` where `text` stands, or -1.
+    qsizetype indexOf(const QString &text, qsizetype from) const;
+
+private:
+    QString m_page;
+    // The places of each date text, in page order, by a number for the text.
+    QHash<qint64, QList<qsizetype>> m_places;
+};

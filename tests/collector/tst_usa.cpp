@@ -71,6 +71,35 @@ public:
     QList<TColor> colors;
 };
 
+// A history row as the page writes it: the date text, then the open, high,
+// low, close and adjusted close cells, all `price` unless the adjusted close
+// is given, and the volume. A row written shows by its price which place
+// of the page it was read from.
+QByteArray historyRow(const char *date, const char *price, const char *adjusted = nullptr)
+{
+    const QByteArray cell = QByteArrayLiteral("<td class=\"Py(10px) Pstart(10px)\"><span>%1</span></td>");
+    QByteArray row = QByteArrayLiteral("<tr class=\"BdT\"><td class=\"Py(10px) Ta(start) Pend(10px)\"><span>") + date
+                     + "</span></td>";
+    for (int i = 0; i < 4; ++i)
+        row += QByteArray(cell).replace("%1", price);
+    row += QByteArray(cell).replace("%1", adjusted ? adjusted : price);
+    return row + QByteArray(cell).replace("%1", "1,000") + "</tr>\n";
+}
+
+// The row written for `day` (yymmdd) from a row of historyRow().
+QString rowOf(const char *day, const char *price)
+{
+    return QStringLiteral("%1,%2,%2,%2,%2,1000").arg(QLatin1String(day), QLatin1String(price));
+}
+
+// A history page around `rows`, with page enough after them for the last
+// row to be read.
+QByteArray historyPage(const QByteArray &rows, const QByteArray &beforeTable = QByteArray())
+{
+    return "<html><body>" + beforeTable + "<table><tbody>\n" + rows + "</tbody></table>\n<p>"
+           + QByteArray(1100, 'x') + "</p></body></html>\n";
+}
+
 QStringList tableRow(const CollectorForm &form, int row)
 {
     return {form.cell(kGrid, 1, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row), form.cell(kGrid, 5, row)};
@@ -88,8 +117,12 @@ private slots:
     void init();
     void changeMonthName_data();
     void changeMonthName();
+    void pageDatesFindWhatASearchFinds_data();
+    void pageDatesFindWhatASearchFinds();
     void walk_data();
     void walk();
+    void walkOnUnusualPages_data();
+    void walkOnUnusualPages();
     void wholeListThroughTheButton();
     void oneSymbolByName_data();
     void oneSymbolByName();
@@ -155,6 +188,48 @@ void TestUsa::changeMonthName()
     QFETCH(QString, date);
     QFETCH(QString, onPage);
     QCOMPARE(ChangeMonthName(date), onPage);
+}
+
+void TestUsa::pageDatesFindWhatASearchFinds_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *name : {"usa/aapl-history.html", "usa/msft-history.html", "usa/dji-history.html"})
+        QTest::newRow(name) << QString::fromUtf8(fixture(QString::fromLatin1(name)));
+    QTest::newRow("no page") << QString();
+    QTest::newRow("only a date") << "Feb 3, 2025";
+    QTest::newRow("both forms, again and again") << "Feb 3, 2025Feb 03, 2025Feb 3, 2025 Feb 03, 2025";
+    QTest::newRow("dates within other text") << "xFeb 3, 20251, Feb 03, 20250,Jan 131, 2025 Jan 1, 2025,";
+    QTest::newRow("commas close together") << ", 2025 Jan 3, 2025, Jan 03, 2025, 2025,, , 2025";
+    QTest::newRow("not quite dates")
+        << u8("Feb 13, 2025 Feb 3, 2024 FEB 3, 2025 Feb 3,2025 Feb  3, 2025 Feb ３, 2025 Feb 3, 2O25 Jan 31, 2025");
+    QTest::newRow("a date cut off by the end") << "Jan 31, 2025 and Jan 3, 202";
+}
+
+// The places of the dates of a page are where a search through the page
+// from each place finds each date text, for texts of either form, of
+// days on the page and not on it, and for other text.
+void TestUsa::pageDatesFindWhatASearchFinds()
+{
+    QFETCH(QString, page);
+    QStringList texts{QStringLiteral("Feb 3, 2024"), QStringLiteral("Feb 3"), QStringLiteral("2025"),
+                      QStringLiteral("Jan 31, 20251"), QStringLiteral(", 2025")};
+    for (QDate day(2025, 1, 1); day <= QDate(2025, 2, 15); day = day.addDays(1)) {
+        const QString text = ChangeMonthName(day.toString(Qt::ISODate));
+        texts << text;
+        if (day.day() < 10)
+            texts << QString(text).remove(4, 1);
+    }
+    const PageDates dates(page);
+    for (const QString &text : std::as_const(texts)) {
+        for (qsizetype from = -2; from <= page.size() + 1; ++from) {
+            if (dates.indexOf(text, from) != page.indexOf(text, from))
+                QFAIL(qPrintable(QStringLiteral("\"%1\" from %2: %3, not %4")
+                                     .arg(text)
+                                     .arg(from)
+                                     .arg(dates.indexOf(text, from))
+                                     .arg(page.indexOf(text, from))));
+        }
+    }
 }
 
 void TestUsa::walk_data()
@@ -264,6 +339,113 @@ void TestUsa::walk()
     } else {
         QCOMPARE(kept, QStringList());
     }
+}
+
+void TestUsa::walkOnUnusualPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("dayCount");
+    QTest::addColumn<QStringList>("rows");  // written into a new file
+    QTest::addColumn<QStringList>("days");  // found, in the walk's order
+    QTest::addColumn<QStringList>("table"); // close, change, per cent
+
+    const QStringList closes{" 101.25", "  -2.00", " -1.94"};
+    // Walked from Monday 3 February 2025 back to the start date, 28
+    // January, unless the count ends it first. A day is looked for from
+    // where the walk is on the page: a row it passed no longer counts.
+    QTest::newRow("a date written again after the walk passed it")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 30, 2025", "102.25")
+                       + historyRow("Jan 31, 2025", "103.25") + historyRow("Jan 30, 2025", "104.25")
+                       + historyRow("Jan 29, 2025", "105.25") + historyRow("Jan 28, 2025", "106.25"))
+        << 0
+        << QStringList{rowOf("250128", "106.25"), rowOf("250129", "105.25"), rowOf("250130", "104.25"),
+                       rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130", "250129", "250128"} << closes;
+    QTest::newRow("dates out of order")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 30, 2025", "102.25")
+                       + historyRow("Jan 31, 2025", "103.25") + historyRow("Jan 29, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250129", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250129"} << closes;
+    QTest::newRow("days named before the table")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25")
+                           + historyRow("Jan 30, 2025", "104.25"),
+                       "<p>Closed Feb 1, 2025 and Feb 02, 2025; last update Jan 31, 2025</p>")
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << closes;
+    // A day found inside a cell is read from there on, whatever follows.
+    QTest::newRow("a date inside a cell of a later row")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25", "Feb 2, 2025")
+                       + historyRow("Jan 30, 2025", "104.25") + historyRow("Jan 29, 2025", "105.25"))
+        << 0
+        << QStringList{rowOf("250129", "105.25"), "250202,1000,104.25,104.25,104.25,104.25", rowOf("250203", "101.25")}
+        << QStringList{"250203", "250202", "250129"} << QStringList{" 101.25", "  -3.00", " -2.88"};
+    QTest::newRow("a date inside a cell of a row read")
+        << historyPage(historyRow("Feb 3, 2025", "101.25", "Jan 30, 2025") + historyRow("Jan 31, 2025", "103.25")
+                       + historyRow("Jan 30, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << closes;
+    // Of the two ways of writing an early day of a month, the one that
+    // comes first on the rest of the page is taken.
+    QTest::newRow("both forms of a day, the short one first")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Feb 03, 2025", "102.25")
+                       + historyRow("Jan 31, 2025", "103.25"))
+        << 0 << QStringList{rowOf("250131", "103.25"), rowOf("250203", "101.25")} << QStringList{"250203", "250131"}
+        << closes;
+    QTest::newRow("both forms of a day, the long one first")
+        << historyPage(historyRow("Feb 03, 2025", "102.25") + historyRow("Feb 3, 2025", "101.25")
+                       + historyRow("Jan 31, 2025", "103.25"))
+        << 0 << QStringList{rowOf("250131", "103.25"), rowOf("250203", "102.25")} << QStringList{"250203", "250131"}
+        << QStringList{" 102.25", "  -1.00", " -0.97"};
+    QTest::newRow("both forms of a day, one count")
+        << historyPage(historyRow("Feb 03, 2025", "102.25") + historyRow("Feb 3, 2025", "101.25")) << 1
+        << QStringList{rowOf("250203", "102.25")} << QStringList{"250203"} << QStringList{" 102.25", "", ""};
+    // The date is looked for as text: inside a longer text it is found,
+    // the same day of another year or written otherwise is not.
+    QTest::newRow("dates within other text")
+        << historyPage(historyRow("Feb 3, 2024", "201.25") + historyRow("FEB 3, 2025", "202.25")
+                       + historyRow("Feb 3,2025", "203.25") + historyRow("Feb 3, 20250", "101.25")
+                       + historyRow("xJan 31, 2025", "103.25") + historyRow("Jan 131, 2025", "204.25")
+                       + historyRow("Jan 30, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << closes;
+    // The room a row needs is counted from where the walk stands: a day
+    // found at the very end of the page is written, with nothing in its
+    // cells.
+    QTest::newRow("a day at the very end of the page")
+        << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25"))
+               .replace("</body>", "Jan 30, 2025</body>")
+        << 0 << QStringList{"250130,0,0,0,0,0", rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << closes;
+}
+
+// The walk over pages whose dates are not one row each, newest first: the
+// rows, the days and the closes are those of a search for each day through
+// the rest of the page.
+void TestUsa::walkOnUnusualPages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, dayCount);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, days);
+    QFETCH(QStringList, table);
+    TempPrefix prefix;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/usa")));
+    put(prefix.onC(QStringLiteral("history.html")), page);
+    Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
+    Para.MaxUSAmeigaraNum = 7;
+    FakeForm form;
+
+    QVERIFY(DLAndGetHistricalDataFromUsaYahoo(QStringLiteral("c:\\history.html"), 1, false, QStringLiteral("ODD"),
+                                              QStringLiteral("20250128"), dayCount));
+
+    QStringList progress;
+    for (const QString &day : days)
+        progress << QStringLiteral("2/7  ODD  ") + day;
+    QVERIFY2(form.promptTexts() == progress, qPrintable(form.promptTexts().join(QLatin1Char('|'))));
+    QCOMPARE(usaFile(prefix, QStringLiteral("ODD")), fileBytes(withHeader(QStringLiteral("ODD.csv"), rows)));
+    QCOMPARE((QStringList{form.cell(kGrid, 3, 2), form.cell(kGrid, 4, 2), form.cell(kGrid, 5, 2)}), table);
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
 }
 
 void TestUsa::wholeListThroughTheButton()
