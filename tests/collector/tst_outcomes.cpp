@@ -593,13 +593,17 @@ void TestOutcomes::nothingNewIsNotAFailure()
 
 // ------------------------------------------------------------------ one text site down
 
-void TestOutcomes::oneTextSiteDown_data()
+// The two ways a site is down: nothing listens there, or it takes the
+// connection and never answers.
+void deadSiteKinds()
 {
     QTest::addColumn<bool>("hangs"); // else nothing listens at the site
     QTest::addColumn<QString>("reason");
     QTest::newRow("refused") << false << u8("接続できません");
     QTest::newRow("hangs") << true << u8("時間切れ");
 }
+
+void TestOutcomes::oneTextSiteDown_data() { deadSiteKinds(); }
 
 // The daily-price site serves rows 1, 5 and 8: every other row is still
 // collected, whole. The exchange-rate row goes on to its other source
@@ -810,13 +814,7 @@ void TestOutcomes::stopButtonWhileAFetchHangs()
 
 // ------------------------------------------------------------------ a site given up
 
-void TestOutcomes::siteGivenUpAfterTwoItems_data()
-{
-    QTest::addColumn<bool>("hangs"); // else nothing listens at the site
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("hangs") << true << u8("時間切れ");
-    QTest::newRow("refused") << false << u8("接続できません");
-}
+void TestOutcomes::siteGivenUpAfterTwoItems_data() { deadSiteKinds(); }
 
 // Six symbols of one site that does not answer: the first two wait for
 // their time-outs, the other four are given up without a request.
