@@ -170,7 +170,11 @@ QString delTabStr(QString value)
     return value;
 }
 
-QString ExtractStrData(const QString &SrchStr1, const QString &SrchStr2, Cursor &line)
+namespace {
+
+// ExtractStrData, with `dropWords` taken out of the value before its length
+// is looked at.
+QString extractBounded(const QString &SrchStr1, const QString &SrchStr2, Cursor &line, const QStringList &dropWords)
 {
     if (SrchStr1.isEmpty() || SrchStr2.isEmpty())
         return QString();
@@ -182,10 +186,31 @@ QString ExtractStrData(const QString &SrchStr1, const QString &SrchStr2, Cursor 
     if (end < 0)
         return QString();
     QString value = delTabStr(line.rest().mid(valueStart, end - valueStart).toString());
+    for (const QString &word : dropWords) {
+        const qsizetype at = value.indexOf(word);
+        if (at >= 0)
+            value.remove(at, word.size());
+    }
     if (value.size() > 15)
         return QString();
     line.skip(end + SrchStr2.size());
     return value;
+}
+
+} // namespace
+
+QString ExtractStrData(const QString &SrchStr1, const QString &SrchStr2, Cursor &line)
+{
+    return extractBounded(SrchStr1, SrchStr2, line, {});
+}
+
+QString ExtractPeriodHeader(const QString &SrchStr1, const QString &SrchStr2, Cursor &line)
+{
+    // A year ending in October to December writes its period with two
+    // digits of month ("2024年12月期(コンセンサス)"): with the column's word
+    // it would pass the guard's length and the period would be lost.
+    static const QStringList columnWords{QStringLiteral("(コンセンサス)"), QStringLiteral("(会社予想)")};
+    return extractBounded(SrchStr1, SrchStr2, line, columnWords);
 }
 
 // ---------------------------------------------------------------- Yahoo profile pages
@@ -550,7 +575,7 @@ void DLYosoDataFromYahoo(const QString &code, QString &getData)
         if (checkStr(kConsensusTitle, line)) {
             for (int i = 1; i <= 4; ++i)
                 kessanki[static_cast<size_t>(i)] =
-                    ExtractStrData(i < 4 ? QStringLiteral("th_stock_comp\">") : QStringLiteral("none_right th_stock_comp\">"),
+                    ExtractPeriodHeader(i < 4 ? QStringLiteral("th_stock_comp\">") : QStringLiteral("none_right th_stock_comp\">"),
                                    QStringLiteral("</th>"), line);
         }
         // No company forecast, but a consensus.

@@ -73,6 +73,9 @@ QString delTabStr(QString value);
 // when it has at most 15 characters; the cursor then starts behind
 // `SrchStr2`. Otherwise empty, and the cursor stays.
 QString ExtractStrData(const QString &SrchStr1, const QString &SrchStr2, Cursor &line);
+// The same for a period header of the consensus table: the column's word
+// ("(コンセンサス)", "(会社予想)") goes before the length is looked at.
+QString ExtractPeriodHeader(const QString &SrchStr1, const QString &SrchStr2, Cursor &line);
 
 // One company's profile and results from Yahoo Japan's profile pages: the
 // tokushoku, gaiyo, tandoku and renketu lines. They are valid only when

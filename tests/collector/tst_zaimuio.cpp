@@ -86,6 +86,8 @@ private slots:
     void profileAndResults_data();
     void profileAndResults();
     void missingResultsFolder();
+    void periodHeader_data();
+    void periodHeader();
     void consensus_data();
     void consensus();
     void rakuten_data();
@@ -241,6 +243,33 @@ void TestZaimuIO::boundedCut()
     Cursor cursor(line);
     QCOMPARE(ExtractStrData(start, end, cursor), value);
     QCOMPARE(cursor.toString(), rest);
+}
+
+void TestZaimuIO::periodHeader_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("value");
+
+    // A year ending in December: the period would be 16 characters with its
+    // column's word, and is kept.
+    QTest::newRow("December, consensus") << u8("<th>2024年12月期(コンセンサス)</th>") << u8("2024年12月");
+    QTest::newRow("October, company forecast") << u8("<th>2024年10月期(会社予想)</th>") << u8("2024年10月");
+    QTest::newRow("March, consensus") << u8("<th>2025年3月期(コンセンサス)</th>") << u8("2025年3月");
+    QTest::newRow("no column word") << u8("<th>2023年3月期</th>") << u8("2023年3月");
+    // Any other long text is still refused by the guard.
+    QTest::newRow("too long otherwise") << u8("<th>2024年12月期(アナリスト予想)</th>") << QString();
+}
+
+void TestZaimuIO::periodHeader()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, value);
+    Cursor cursor(line);
+    QCOMPARE(ExtractPeriodHeader(QStringLiteral("<th>"), QStringLiteral("</th>"), cursor), value);
+    // The plain cut keeps its guard as it was.
+    Cursor plain(line);
+    if (line.contains(u8("12月期(")))
+        QCOMPARE(ExtractStrData(QStringLiteral("<th>"), QStringLiteral("</th>"), plain), QString());
 }
 
 // Copies of a cursor share their page and what it remembers of it: a cursor
