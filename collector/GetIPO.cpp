@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Ui.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include <algorithm>
@@ -140,6 +141,50 @@ std::optional<Cursor> begin(const Source &source, const QString &outFname, QByte
     return page;
 }
 
+// A list's date cell as yyyymmdd: "3/5" (the year `year`), "2024/3/5" or
+// "2024/03/05"; empty when the cell does not give a whole, real date
+// ("未定", a month without its day).
+QString listDate(const QString &cell, const QString &year)
+{
+    const QStringList parts = Trim(cell).split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return QString();
+    QList<int> numbers;
+    for (const QString &part : parts) {
+        const QString p = Trim(part);
+        bool ok = !p.isEmpty() && p.size() <= 4;
+        for (const QChar c : p)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!ok)
+            return QString();
+        numbers << p.toInt();
+    }
+    if (parts.size() == 2)
+        numbers.prepend(year.toInt());
+    const QDate date(numbers[0], numbers[1], numbers[2]);
+    if (numbers[0] < 1000 || !date.isValid())
+        return QString();
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+// A name as a list line takes it: on one line, trimmed, and a comma inside
+// it written "、" so that the line keeps its fields.
+QString listName(QString name)
+{
+    name = RowValue(name);
+    name.replace(QLatin1Char(','), QStringLiteral("、"));
+    return Trim(name);
+}
+
+// A row the list does not take: the build goes on with the others, and
+// the list's item fails naming the row (the page kept once for a look).
+void refuseRow(const Cursor &page, const QString &source, const QString &what)
+{
+    if (!Outcome::itemFailed())
+        RunLog::keepPage(source, page.toString().toUtf8(), what);
+    Outcome::fail(QStringLiteral("不正な行 ") + what);
+}
+
 QByteArray ansiLines(const QStringList &lines) { return lines.isEmpty() ? QByteArray() : Platform::joinLinesCrLf(lines); }
 
 // The list written whole; an item updated when it reads differently from
@@ -184,10 +229,14 @@ void MakeIPOList(const QString &outFname)
         const QString code = codeOf(cut(QStringLiteral("/?scode="), QStringLiteral("\">"), *page));
         if (code.size() != 4)
             continue;
-        const QString name = cut(QStringLiteral("/?scode=") + code + QStringLiteral("\">"), QStringLiteral("</a></td>"), *page);
-        FieldArray parts;
-        ChangeStrToArray(QLatin1Char('/'), date, parts);
-        date = year + TostrS(static_cast<float>(Toint(parts[1])), 2) + TostrS(static_cast<float>(Toint(parts[2])), 2);
+        const QString name =
+            listName(cut(QStringLiteral("/?scode=") + code + QStringLiteral("\">"), QStringLiteral("</a></td>"), *page));
+        const QString shownDate = date;
+        date = listDate(date, year);
+        if (date.isEmpty()) {
+            refuseRow(*page, QStringLiteral("ipo-list"), code + QStringLiteral(" 日付「") + shownDate + QStringLiteral("」"));
+            continue;
+        }
         cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
         cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page);
         const QString market = DelSP(cut(QStringLiteral("<td>"), QStringLiteral("</td>"), *page));
@@ -213,7 +262,7 @@ void MakeETFList(const QString &outFname)
         const QString dateCell = n % 2 == 1 ? QStringLiteral("<td class=\"a-center tb-color001 w-space\">")
                                             : QStringLiteral("<td class=\"a-center tb-color002 w-space\">");
         const QString slashed = DelSP(cut(dateCell, QStringLiteral("</td>"), *page));
-        const QString date = slashed.mid(0, 4) + slashed.mid(5, 2) + slashed.mid(8, 2);
+        const QString date = listDate(slashed, QString());
         const QString code = codeOf(cut(QStringLiteral(")\">"), QStringLiteral("</a>"), *page));
         if (code.size() != 4)
             continue;
@@ -226,10 +275,14 @@ void MakeETFList(const QString &outFname)
             const qsizetype from = std::max<qsizetype>(0, tagEnd - 2);
             name.remove(from, tagEnd - from + 1);
         }
-        name = DelSP(name);
+        name = listName(DelSP(name));
         showInLabel(kEtfPrompt, date + QLatin1Char(' ') + code + QLatin1Char(' ') + name);
-        if (code.isEmpty() || date.isEmpty())
+        if (code.isEmpty())
             continue;
+        if (date.isEmpty()) {
+            refuseRow(*page, QStringLiteral("etf-list"), code + QStringLiteral(" 日付「") + slashed + QStringLiteral("」"));
+            continue;
+        }
         lines << code + QLatin1Char(',') + date + QStringLiteral(",0,1,") + name;
     }
     finish(outFname, lines, previous);

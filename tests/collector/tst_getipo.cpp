@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "GetData.h"
 #include "GetIPO.h"
+#include "Outcome.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
@@ -25,12 +26,12 @@ const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日
 const QString kIpoQuestion =
     u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.htmlからIPO銘柄を追加します。\r\nいいですか？");
 
-const QStringList kIpoLines{u8("5588,20250305,4,100,ファーストアカウンティング"), u8("9235,20251220,8,100,株式会社テスト, Inc."),
+const QStringList kIpoLines{u8("5588,20250305,4,100,ファーストアカウンティング"), u8("9235,20251220,8,100,株式会社テスト、 Inc."),
                             u8("7777,20250203,11,100,北海道テスト"),           u8("3500,20250428,11,100,九州テスト"),
                             u8("4400,20250601,0,100,新市場テスト"),           u8("2525,20250707,3,100,ジャスダックテスト"),
                             u8("1111,20250808,1,100,大阪テスト")};
 const QStringList kEtfLines{u8("2090,20250120,0,1,ＮＥＸＴ ＦＵＮＤＳ テスト連動型上場投信"), u8("2091,20250121,0,1,iシェアーズ テスト ETF"),
-                            u8("2094,20250204,0,1,テスト ＥＴＦ, 為替ヘッジあり")};
+                            u8("2094,20250204,0,1,テスト ＥＴＦ、 為替ヘッジあり")};
 
 struct Session {
     TempPrefix prefix;
@@ -90,6 +91,8 @@ private slots:
     void nothingTouchedWithoutPageOrConsent();
     void missingIpoFolder();
     void pageWithoutItsTable();
+    void rowDates_data();
+    void rowDates();
     void onlyTheFirstHundredRows();
     void clickDuringABuildStartsNothing();
 };
@@ -139,7 +142,12 @@ void TestGetIPO::listsFromSavedPages()
         s.click(qPrintable(button));
         QCOMPARE(s.list(qPrintable(list)), Platform::joinLinesCrLf(lines));
     }
-    QCOMPARE(s.ui.shown.size(), 2);
+    // The ETF page has a row without its date: it is left out and named,
+    // in a box once each build has ended.
+    const bool rowRefused = button == QLatin1String("DoETFBtn");
+    QCOMPARE(s.ui.shown.size(), rowRefused ? 4 : 2);
+    if (rowRefused)
+        QVERIFY2(s.ui.shown[1].text.contains(u8("不正な行 2092 日付「」")), qPrintable(s.ui.shown[1].text));
     QCOMPARE(s.ui.shown[0].buttons, Platform::MsgButtons::OkCancel);
     QCOMPARE(s.ui.shown[0].icon, Platform::MsgIcon::Information);
     if (button == QLatin1String("DoIPOBtn"))
@@ -187,6 +195,38 @@ void TestGetIPO::missingIpoFolder()
     QCOMPARE(s.ui.texts(), QStringList{u8("IPOフォルダー c:\\tavrel\\IPO がありません。")});
     QCOMPARE(s.label("IPOPrompt"), u8("終了"));
     QVERIFY(!QFileInfo::exists(s.prefix.onC(QStringLiteral("tavrel/IPO"))));
+}
+
+void TestGetIPO::rowDates_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("line"); // empty: the row is left out and named
+
+    QTest::newRow("month and day") << QByteArray("3/5") << u8("1001,20250305,11,100,N1001");
+    QTest::newRow("full date, one-digit parts") << QByteArray("2024/3/5") << u8("1001,20240305,11,100,N1001");
+    QTest::newRow("not decided yet") << QByteArray("未定") << QString();
+    QTest::newRow("month only") << QByteArray("3/") << QString();
+    QTest::newRow("no such day") << QByteArray("2/30") << QString();
+}
+
+// A row's date is read whole or not at all: a row without a whole date is
+// left out and named, never written with a made-up day; the other rows are
+// written.
+void TestGetIPO::rowDates()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, line);
+    Session s;
+    QByteArray page = longIpoPage(2);
+    page.replace("<th>1/1</th>", "<th>" + cell + "</th>");
+    put(s.prefix.onC(kIpoPage), page);
+    s.click("DoIPOBtn");
+    const QString second = u8("1002,20250102,11,100,N1002");
+    QCOMPARE(s.list("IPOCode.txt"), Platform::joinLinesCrLf(line.isEmpty() ? QStringList{second} : QStringList{line, second}));
+    const Outcome::Report &report = s.form->report();
+    QCOMPARE(report.failureLines(),
+             line.isEmpty() ? QStringList{u8("失敗 IPOCode.txt: 不正な行 1001 日付「") + QString::fromUtf8(cell) + u8("」（書き込み済み: c:\\tavrel\\IPO\\IPOCode.txt）")}
+                            : QStringList());
 }
 
 void TestGetIPO::pageWithoutItsTable()
