@@ -14,8 +14,11 @@ enum class Market { Tokyo, NewYork };
 bool isTradingDay(Market market, const QDate &date);
 
 // Why the market is shut on that day ("土曜", "元日", "振替休日", "年末年始",
-// "Good Friday", ...), or an empty string when it trades. A day that is a
-// holiday by name gives the holiday's name, even on a weekend.
+// "Good Friday", ...), or an empty string when it trades. In Tokyo a
+// holiday's name wins over the weekend's and over the year-end days'; New
+// York names the weekday a holiday is kept on, and a weekend stays a weekend.
+// A one-off closure from the ini file is named only on a day the rules leave
+// open.
 QString closureReason(Market market, const QDate &date);
 
 // Japan's national holiday on that day ("春分の日", "振替休日", "国民の休日",
