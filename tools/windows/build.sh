@@ -227,7 +227,7 @@ dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist/config"
 with_dlls "$out/bin/Pelkor.exe" "$dist"
-cp config/sites.ini "$dist/config/"
+cp config/sites.ini config/closures.ini "$dist/config/"
 if [ "$gui" = ON ]; then
   with_dlls "$out/bin/Harvex.exe" "$dist"
   # Qt's plug-ins sit beside the program, where Qt looks first.
