@@ -213,7 +213,8 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     }
     t->received += static_cast<qint64>(n);
     try {
-        if (t_lastBody.size() < kKeptBodyBytes)
+        // Only a run keeps pages for a look; the fetcher has no use for a copy.
+        if (t->watch && t_lastBody.size() < kKeptBodyBytes)
             t_lastBody.append(data, std::min<qsizetype>(static_cast<qsizetype>(n), kKeptBodyBytes - t_lastBody.size()));
         if (!t->sink->take(data, n)) {
             t->sinkFailed = true;

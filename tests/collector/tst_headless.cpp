@@ -3,6 +3,7 @@
 // the window's button writes on the same pages (the reviewed copies under
 // tests/fixtures/textrun/normal/), and the exit code must say how it went.
 #include "Fixtures.h"
+#include "HarvexRun.h"
 #include "GetData.h"
 #include "RecordingShell.h"
 #include "RunLock.h"
@@ -26,11 +27,7 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = HarvexRun;
 
 const QString kGolden = QStringLiteral(HARVEX_FIXTURES "/textrun/normal");
 
@@ -108,16 +105,7 @@ Run TestHeadless::harvex(const QStringList &args, const QProcessEnvironment &env
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(HARVEX_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishedRun(p);
 }
 
 QStringList TestHeadless::checkWholeFiles(const TempPrefix &prefix, const QMap<QString, QByteArray> &before)

@@ -6,6 +6,7 @@
 // that part aside and says so; the IPO and ETF lists are the old list or
 // the new one, never anything between.
 #include "Fixtures.h"
+#include "HarvexRun.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "ZaimuFixtures.h"
@@ -57,11 +58,7 @@ constexpr int kPageRows = 110;
 // enough for kills to land anywhere inside it.
 constexpr int kRowGap = 1 << 20;
 
-struct Run {
-    int exitCode = -1; // -1: the process was killed or crashed
-    QString out;
-    QString err;
-};
+using Run = HarvexRun;
 
 // The code a line of the results file or of the error file belongs to.
 QByteArray codeOf(const QByteArray &line)
@@ -154,19 +151,7 @@ QProcessEnvironment environment(const TempPrefix &prefix, const QTemporaryFile &
     return env;
 }
 
-Run finished(QProcess &p)
-{
-    Run r;
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+Run finished(QProcess &p) { return finishedRun(p); }
 
 void start(QProcess &p, const QString &kind, const QProcessEnvironment &env)
 {

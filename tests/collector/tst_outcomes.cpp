@@ -7,6 +7,7 @@
 // answering is given up instead of being waited for item after item.
 #include "ChartDef.h"
 #include "Fixtures.h"
+#include "HarvexRun.h"
 #include "GetData.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
@@ -32,12 +33,7 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-struct Run {
-    int exitCode = -1; // -1: the process crashed or never ended
-    QString out;
-    QString err;
-    QStringList lines; // of standard output
-};
+using Run = HarvexRun;
 
 const QString kGolden = QStringLiteral(HARVEX_FIXTURES "/textrun/normal/");
 const QString kNikkeiVi = u8("日経平均ボラティリティー・インデックス");
@@ -264,20 +260,7 @@ QProcessEnvironment TestOutcomes::environment(const TempPrefix &prefix, const QT
     return env;
 }
 
-Run TestOutcomes::finished(QProcess &p)
-{
-    Run r;
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
-}
+Run TestOutcomes::finished(QProcess &p) { return finishedRun(p); }
 
 Run TestOutcomes::harvex(const QString &kind, const QProcessEnvironment &env)
 {
