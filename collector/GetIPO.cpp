@@ -180,9 +180,7 @@ QString listName(QString name)
 // the list's item fails naming the row (the page kept once for a look).
 void refuseRow(const Cursor &page, const QString &source, const QString &what)
 {
-    if (!Outcome::itemFailed())
-        RunLog::keepPage(source, page.toString().toUtf8(), what);
-    Outcome::fail(QStringLiteral("不正な行 ") + what);
+    Outcome::rowRefused(source, what, page.toString());
 }
 
 QByteArray ansiLines(const QStringList &lines) { return lines.isEmpty() ? QByteArray() : Platform::joinLinesCrLf(lines); }

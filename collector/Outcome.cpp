@@ -21,6 +21,7 @@ struct OpenItem {
     QSet<QString> unreachable; // hosts that did not
     bool givenUp = false;      // a fetch of it was not tried: its site was given up
     QByteArray lastPage;       // the bytes of its last page fetched, as they arrived
+    bool pageKept = false;     // a page of it was kept for a refused row
 };
 
 thread_local OpenItem *t_item = nullptr;
@@ -82,6 +83,8 @@ QString Item::fullText() const
         lines << QStringLiteral("書き込んだ行: ") + QString::number(rows);
     if (!files.isEmpty())
         lines << QStringLiteral("書き込んだファイル: ") + files.join(QStringLiteral("、"));
+    for (const QString &r : refused)
+        lines << QStringLiteral("書かなかった行: ") + r;
     for (const QString &w : warnings)
         lines << QStringLiteral("注意: ") + w;
     if (!detail.isEmpty() && detail != reason)
@@ -309,8 +312,28 @@ void markerMissing(const QString &source, const QString &page, const QString &ma
     // The page as it arrived when this item fetched it; a page read from a
     // file (saved by the user) as its text.
     const bool fetched = t_item && !t_item->lastPage.isEmpty();
-    RunLog::keepPage(source, fetched ? t_item->lastPage : page.left(8 * 1024 * 1024).toUtf8(), marker);
+    RunLog::keepPage(source, fetched ? t_item->lastPage : page.left(8 * 1024 * 1024).toUtf8(),
+                     QStringLiteral("目印が見つかりません「") + marker + QStringLiteral("」"));
     fail(QStringLiteral("目印が見つかりません ") + marker);
+}
+
+void rowRefused(const QString &source, const QString &what, const QString &page)
+{
+    const QString reason = QStringLiteral("不正な行 ") + what;
+    RunLog::write(source + QStringLiteral(": ") + reason);
+    if (!t_item) {
+        fail(reason);
+        return;
+    }
+    // The page is kept once, with the first row it held that no file took.
+    if (!t_item->pageKept) {
+        t_item->pageKept = true;
+        const QByteArray bytes = !t_item->lastPage.isEmpty() ? t_item->lastPage : page.left(8 * 1024 * 1024).toUtf8();
+        if (!bytes.isEmpty())
+            RunLog::keepPage(source, bytes, reason);
+    }
+    t_item->item.refused << what;
+    fail(reason);
 }
 
 MissingAllowed::MissingAllowed()

@@ -33,6 +33,7 @@ struct Item {
     QString reason;     // why it failed, in the user's words
     QString detail;     // the library's own words, for the run log
     QStringList files;  // the files written
+    QStringList refused; // the rows its checks kept out of its files, each with why
     QStringList warnings;
 
     // "更新 2行", "新データなし", "失敗: HTTP 404".
@@ -114,6 +115,13 @@ bool itemFailed();
 // A page on which a source found not its marker: it is kept beside the run
 // log, and the item fails with "目印が見つかりません <marker>".
 void markerMissing(const QString &source, const QString &page, const QString &marker);
+
+// A row that the checks keep out of its file (`what`: its date and why, as
+// "250203: 高値が安値より低い"): the item fails with "不正な行 " + what (the
+// first reason standing), the row is named in the item, and the page it came
+// from is kept beside the run log once per item, as a page without its
+// marker is. The page's other rows are written all the same.
+void rowRefused(const QString &source, const QString &what, const QString &page = QString());
 
 // While one lives on a thread, a page its fetches find missing (an answered
 // 404 or 410) is an expected gap, such as a day on which the exchange

@@ -4,12 +4,17 @@
 #include "CollectorForm.h"
 #include "DataIO.h"
 #include "Outcome.h"
+#include "RowCheck.h"
 #include "RunLog.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
 
 #include <deque>
 #include <map>
@@ -136,6 +141,27 @@ QString dataStrValue(QStringView raw)
     return value;
 }
 
+// A file's name without its folder and extension: the source named in the
+// log and in the name of a kept page.
+QString fileStem(const QString &fname)
+{
+    QString stem = fname.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+    if (stem.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        stem.chop(4);
+    return stem;
+}
+
+// How a refused row is named: its date as it came, on one line and short.
+QString rowLabel(const QString &row)
+{
+    QString date = firstField(row).left(16);
+    for (QChar &c : date) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return date.isEmpty() ? QStringLiteral("(日付なし)") : date;
+}
+
 void reportRefused(const QString &msg)
 {
     if (GetDataForm)
@@ -170,6 +196,9 @@ struct TextDataFile {
     // proportional to its rows, not to their square.
     qsizetype passedFrom = -1;
     QDate passedMin;
+    // The dates of the rows placed, and the oldest of them.
+    QSet<QDate> placedDates;
+    QDate oldestPlaced;
 
     qsizetype size() const { return bom ? qsizetype(text.size()) : qsizetype(ansi.size()); }
     QString firstFieldAt(qsizetype i) const
@@ -193,12 +222,50 @@ struct TextDataFile {
         return bom ? text[size_t(i)] == row : ansi[size_t(i)] == QByteArrayView(Platform::toAnsi(row));
     }
 
+    // The closes placed here that lie more than 30 % away from the close of
+    // the row before them in the file as it now reads: possible (a split),
+    // but worth a look before the chart is trusted.
+    QStringList suspiciousMoves() const
+    {
+        QStringList moves;
+        if (placedDates.isEmpty())
+            return moves;
+        const QDate today = Platform::Clock::today();
+        for (qsizetype i = size() - 1; i >= 2; --i) {
+            const QString line = lineAt(i);
+            const auto date = RowCheck::rowDate(firstField(line), today);
+            if (!date || *date < oldestPlaced)
+                break;
+            if (!placedDates.contains(*date))
+                continue;
+            const auto close = RowCheck::closeOf(line);
+            const auto before = RowCheck::closeOf(lineAt(i - 1));
+            if (!close || !before || *before <= 0)
+                continue;
+            const double ratio = (*close - *before) / *before * 100.0;
+            if (std::abs(ratio) <= 30.0)
+                continue;
+            const long percent = std::lround(ratio);
+            moves.prepend(firstField(line) + QStringLiteral(" 前日比 ") + (percent > 0 ? QStringLiteral("+") : QString())
+                          + QString::number(percent) + QStringLiteral("%: 確認してください"));
+        }
+        return moves;
+    }
+
+    QString lineAt(qsizetype i) const
+    {
+        return bom ? text[size_t(i)] : Platform::fromAnsi(ansi[size_t(i)].toByteArray());
+    }
+
     void put(const Placement &p, const QString &row, const QDate &date)
     {
         passedFrom = p.index;
         passedMin = date;
         if (p.replace && holds(p.index, row))
             return;
+        placedDates.insert(date);
+        if (!oldestPlaced.isValid() || date < oldestPlaced)
+            oldestPlaced = date;
         if (bom) {
             putLine(text, p, row);
         } else {
@@ -249,6 +316,8 @@ struct TextDataBatch::Files {
             if (!held.second.changed)
                 continue;
             const TextDataFile &f = held.second;
+            for (const QString &move : f.suspiciousMoves())
+                Outcome::warn(fileStem(f.path) + QLatin1Char(' ') + move);
             const bool written = Platform::replaceFile(f.path, f.contents());
             RunLog::write((written ? QStringLiteral("書込 ") : QStringLiteral("書込失敗 ")) + f.path + QStringLiteral(": ")
                           + QString::number(f.added) + QStringLiteral("行追加 ") + QString::number(f.replaced)
@@ -369,8 +438,11 @@ QString DataRow(const QStringList &values)
 
 void AddToTextData(const QString &Drive, const QString &Fname, const QString &NewData)
 {
-    if (NewData.contains(QLatin1Char('\r')) || NewData.contains(QLatin1Char('\n'))) {
-        reportRefused(Fname + QStringLiteral("のデータ行に改行があるため追加しません。"));
+    const QString why = RowCheck::textRow(NewData, Fname, Platform::Clock::today());
+    if (!why.isEmpty()) {
+        if (NewData.contains(QLatin1Char('\r')) || NewData.contains(QLatin1Char('\n')))
+            reportRefused(Fname + QStringLiteral("のデータ行に改行があるため追加しません。"));
+        Outcome::rowRefused(fileStem(Fname), rowLabel(NewData) + QStringLiteral(": ") + why);
         return;
     }
     const QString path = GetDrive(Drive, Fname);
@@ -433,18 +505,56 @@ bool PageWalk::startAt(const QString &marker)
     if (at < 0)
         return false;
     m_pos = at;
+    m_rowEnd = -1;
+    m_short = false;
     return true;
+}
+
+void PageWalk::beginRow(const QStringList &ends)
+{
+    m_short = false;
+    m_rowEnd = m_page.size();
+    for (const QString &end : ends) {
+        const qsizetype at = m_page.indexOf(end, m_pos);
+        if (at >= 0 && at < m_rowEnd)
+            m_rowEnd = at;
+    }
+}
+
+void PageWalk::skipRow()
+{
+    if (m_rowEnd > m_pos)
+        m_pos = m_rowEnd;
+    m_rowEnd = -1;
+    m_short = false;
+}
+
+std::optional<QStringView> PageWalk::rowCut(const QString &src1, const QString &src2)
+{
+    if (m_rowEnd < 0)
+        return cut(m_page, m_pos, src1, src2);
+    if (m_short)
+        return std::nullopt;
+    qsizetype from = m_pos;
+    const auto raw = cut(m_page, from, src1, src2);
+    // The closing marker must start inside the row.
+    if (!raw || from - src2.size() > m_rowEnd) {
+        m_short = true;
+        return std::nullopt;
+    }
+    m_pos = from;
+    return raw;
 }
 
 QString PageWalk::GetDataStr(const QString &src1, const QString &src2)
 {
-    const auto raw = cut(m_page, m_pos, src1, src2);
+    const auto raw = rowCut(src1, src2);
     return raw ? dataStrValue(*raw) : QString();
 }
 
 QString PageWalk::cell(const QString &src1, const QString &src2)
 {
-    const auto raw = cut(m_page, m_pos, src1, src2);
+    const auto raw = rowCut(src1, src2);
     if (!raw)
         return QString();
     // The line breaks go first, with the blanks around them; what is left

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 // Closing prices of the source that runs now, newest at the day count and
 // the day before one index lower. Each source starts from an empty table
@@ -102,6 +103,18 @@ public:
     // that goes into a row or a date is cut with this.
     QString cell(const QString &src1, const QString &src2);
 
+    // Bounds the cells of the row the walk is in by the first of `ends`
+    // after here (the next row's start, the table's end): until the next
+    // beginRow or skipRow, a cut that would reach past it finds nothing and
+    // leaves the walk where it was, and the row is short. A cell the row
+    // lacks is then missed, never taken from the next row.
+    void beginRow(const QStringList &ends);
+    // Whether a cut of the current row found nothing inside it.
+    bool rowShort() const { return m_short; }
+    // Goes on at the bound of the current row (the next row's start) and
+    // lifts the bound.
+    void skipRow();
+
     QStringView rest() const { return QStringView(m_page).mid(m_pos); }
     qsizetype restSize() const { return m_page.size() - m_pos; }
     bool restContains(const QString &text) const { return m_page.indexOf(text, m_pos) >= 0; }
@@ -110,8 +123,13 @@ public:
     const QString &page() const { return m_page; }
 
 private:
+    // cut() within the row's bound.
+    std::optional<QStringView> rowCut(const QString &src1, const QString &src2);
+
     QString m_page;
     qsizetype m_pos = 0;
+    qsizetype m_rowEnd = -1; // no bound
+    bool m_short = false;
 };
 
 // The whole number above zero that a cell shows ("52,345,678"), digit for

@@ -34,6 +34,33 @@ constexpr qsizetype kRowRoom = 1000;
 
 QString ansiText(const AnsiStr<20> &s) { return s.toString(); }
 
+struct HistoryRow {
+    QString open, high, low, close, volume;
+};
+
+// The cells of the row in which the walk finds `key` next, the walk then
+// standing behind them; nothing when a cell is not inside that row, the
+// walk then standing at the next row. A history row runs from its "<tr" to
+// the next one, the table's end closing the last: a row without its volume
+// cell never takes the next row's open for it.
+std::optional<HistoryRow> readRow(PageWalk &walk, const QString &key)
+{
+    if (!walk.startAt(key))
+        return std::nullopt;
+    walk.beginRow({QStringLiteral("<tr"), QStringLiteral("</table>")});
+    HistoryRow r;
+    r.open = walk.cell(kPriceCell, kPriceCellEnd);
+    r.high = walk.cell(kPriceCell, kPriceCellEnd);
+    r.low = walk.cell(kPriceCell, kPriceCellEnd);
+    r.close = walk.cell(kPriceCell, kPriceCellEnd);
+    r.volume = walk.cell(kVolumeCell, kVolumeCellEnd);
+    if (walk.rowShort()) {
+        walk.skipRow();
+        return std::nullopt;
+    }
+    return r;
+}
+
 QString number(const QString &cell) { return sizestr2(ToSingle(cell)).toString(); }
 
 // Volumes are whole numbers written digit for digit: through the readers'
@@ -246,23 +273,32 @@ bool DLAndGetHistricalDataFromUsaYahoo(const QString &inFname, int Fno, bool Dek
             }
             if (walk.restSize() < kRowRoom)
                 break;
-            walk.startAt(*key);
             const QString row = Day.mid(2);
             ShowPrompt(ansiText(Tostr(static_cast<float>(Fno + 1))) + QLatin1Char('/')
                            + ansiText(Tostr(static_cast<float>(Para.MaxUSAmeigaraNum))) + QStringLiteral("  ") + Fname
                            + QStringLiteral("  ") + row,
                        100, clWindowText);
-            const QString open = walk.cell(kPriceCell, kPriceCellEnd);
-            const QString high = walk.cell(kPriceCell, kPriceCellEnd);
-            const QString low = walk.cell(kPriceCell, kPriceCellEnd);
-            const QString close = walk.cell(kPriceCell, kPriceCellEnd);
-            if (!newest)
-                newest = ToSingle(close);
-            else if (!before)
-                before = ToSingle(close);
-            const QString vol = walk.cell(kVolumeCell, kVolumeCellEnd);
-            AddToTextData(drive, Fname + QStringLiteral(".csv"),
-                          DataRow({row, number(open), number(high), number(low), number(close), volume(vol)}));
+            std::optional<HistoryRow> cells = readRow(walk, *key);
+            // A row of the same day without prices (a dividend, a split)
+            // may stand before the day's prices: the next place the day is
+            // written is tried once.
+            if (!cells) {
+                const qsizetype again = dates.indexOf(*key, walk.position());
+                if (again >= 0 && walk.restSize() >= kRowRoom)
+                    cells = readRow(walk, *key);
+            }
+            if (!cells) {
+                Outcome::rowRefused(QStringLiteral("yahoo-") + Fname, row + QStringLiteral(": 値が行の中にありません"),
+                                    page);
+            } else {
+                if (!newest)
+                    newest = ToSingle(cells->close);
+                else if (!before)
+                    before = ToSingle(cells->close);
+                AddToTextData(drive, Fname + QStringLiteral(".csv"),
+                              DataRow({row, number(cells->open), number(cells->high), number(cells->low),
+                                       number(cells->close), volume(cells->volume)}));
+            }
             --DLNum;
             if (DLNum == 0 || walk.restSize() < 10)
                 break;

@@ -251,11 +251,11 @@ QString safeUrl(const QString &url)
     return out;
 }
 
-void keepPage(const QString &source, const QByteArray &page, const QString &missingMarker)
+void keepPage(const QString &source, const QByteArray &page, const QString &why)
 {
     std::lock_guard<std::mutex> guard(lock());
     if (page.isEmpty()) {
-        append(QStringLiteral("%1: 目印が見つかりません「%2」 ページが空です").arg(source, missingMarker));
+        append(QStringLiteral("%1: %2 ページが空です").arg(source, why));
         return;
     }
     // A link named pages may lead to a bigger disk: it is followed for
@@ -275,7 +275,7 @@ void keepPage(const QString &source, const QByteArray &page, const QString &miss
         f.write(page.left(kKeptPageBytes));
     f.close();
     prunePages(folder);
-    append(QStringLiteral("%1: 目印が見つかりません「%2」 ページを保存: %3").arg(source, missingMarker, QFileInfo(file).fileName()));
+    append(QStringLiteral("%1: %2 ページを保存: %3").arg(source, why, QFileInfo(file).fileName()));
 }
 
 } // namespace RunLog

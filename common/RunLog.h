@@ -15,10 +15,10 @@ namespace RunLog {
 void write(const QString &text);
 
 // Keeps `page`, the bytes as they arrived (at most the first 8 MiB), as
-// pages/<source>-<yyyymmdd-hhmmss>.html beside the log, and logs the marker
-// that the page lacks. The newest pages are kept, at most 20 and 64 MiB in
-// all.
-void keepPage(const QString &source, const QByteArray &page, const QString &missingMarker);
+// pages/<source>-<yyyymmdd-hhmmss>.html beside the log, and logs why it
+// was kept (the marker it lacks, a row it held that no file took). The
+// newest pages are kept, at most 20 and 64 MiB in all.
+void keepPage(const QString &source, const QByteArray &page, const QString &why);
 
 // An address as the log may show it: without user name and password and
 // without fragment, with the values of query and matrix parameters that carry

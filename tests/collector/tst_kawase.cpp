@@ -337,8 +337,8 @@ void TestKawase::recordsTaken_data()
     QTest::newRow("session 02") << rec("D01", "02", "USD/JPY") << "" << "";
     QTest::newRow("session 1") << rec("D01", "1", "USD/JPY") << "" << "";
     QTest::newRow("nine fields") << "D01,20250113,01,GBP/JPY,CLK,0900,192.30,1000,193.10" << "" << "";
-    QTest::newRow("ten fields") << "D01,20250113,01,AUD/JPY,CLK,0900,97.80,1000,98.10,1500" << "AUD_JPY.csv"
-                                << "250113,97.80,98.10,,,";
+    // Too short for its high, low and close: a row without them is refused.
+    QTest::newRow("ten fields") << "D01,20250113,01,AUD/JPY,CLK,0900,97.80,1000,98.10,1500" << "" << "refused";
 }
 
 void TestKawase::recordsTaken()
@@ -357,10 +357,10 @@ void TestKawase::recordsTaken()
 
     QStringList prompts{kTemp + QStringLiteral("  ") + day};
     Files files;
-    if (!file.isEmpty()) {
+    if (!row.isEmpty())
         prompts << kTemp + QStringLiteral(" : 250113");
+    if (!file.isEmpty())
         files[file] = withHeader(file, {row});
-    }
     compareFiles(desk, kDataDir, files);
     if (QTest::currentTestFailed())
         return;

@@ -261,7 +261,7 @@ void TestText::rowWithLineBreakIsRefused()
 namespace {
 
 // `count` rows a day apart from `first` on, newest first when `step` is -1.
-QStringList days(const QDate &first, int count, int step, const QString &values = QStringLiteral(",1,2,3,4"))
+QStringList days(const QDate &first, int count, int step, const QString &values = QStringLiteral(",2,4,1,3"))
 {
     QStringList rows;
     QDate d = first;

@@ -86,6 +86,18 @@ QByteArray historyRow(const char *date, const char *price, const char *adjusted 
     return row + QByteArray(cell).replace("%1", "1,000") + "</tr>\n";
 }
 
+// A row of historyRow() whose cell `n` (0: open, 1: high, ...) shows
+// `value` instead.
+QByteArray withCell(QByteArray row, int n, const char *value)
+{
+    const QByteArray cell = QByteArrayLiteral("Pstart(10px)\"><span>");
+    qsizetype at = row.indexOf(cell);
+    for (int i = 0; i < n; ++i)
+        at = row.indexOf(cell, at + 1);
+    at += cell.size();
+    return row.replace(at, row.indexOf('<', at) - at, value);
+}
+
 // The row written for `day` (yymmdd) from a row of historyRow().
 QString rowOf(const char *day, const char *price)
 {
@@ -348,6 +360,7 @@ void TestUsa::walkOnUnusualPages_data()
     QTest::addColumn<QStringList>("rows");  // written into a new file
     QTest::addColumn<QStringList>("days");  // found, in the walk's order
     QTest::addColumn<QStringList>("table"); // close, change, per cent
+    QTest::addColumn<QStringList>("refused"); // days named and not written
 
     const QStringList closes{" 101.25", "  -2.00", " -1.94"};
     // Walked from Monday 3 February 2025 back to the start date, 28
@@ -360,45 +373,73 @@ void TestUsa::walkOnUnusualPages_data()
         << 0
         << QStringList{rowOf("250128", "106.25"), rowOf("250129", "105.25"), rowOf("250130", "104.25"),
                        rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250130", "250129", "250128"} << closes;
+        << QStringList{"250203", "250131", "250130", "250129", "250128"} << closes << QStringList{};
     QTest::newRow("dates out of order")
         << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 30, 2025", "102.25")
                        + historyRow("Jan 31, 2025", "103.25") + historyRow("Jan 29, 2025", "104.25"))
         << 0 << QStringList{rowOf("250129", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250129"} << closes;
+        << QStringList{"250203", "250131", "250129"} << closes << QStringList{};
     QTest::newRow("days named before the table")
         << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25")
                            + historyRow("Jan 30, 2025", "104.25"),
                        "<p>Closed Feb 1, 2025 and Feb 02, 2025; last update Jan 31, 2025</p>")
         << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250130"} << closes;
-    // A day found inside a cell is read from there on, whatever follows.
+        << QStringList{"250203", "250131", "250130"} << closes << QStringList{};
+    // A day found inside a cell of another row has no row of its own: its
+    // cells are not inside the row it is found in, and it is named instead
+    // of written with the next row's figures; the walk goes on at the next
+    // row.
     QTest::newRow("a date inside a cell of a later row")
         << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25", "Feb 2, 2025")
                        + historyRow("Jan 30, 2025", "104.25") + historyRow("Jan 29, 2025", "105.25"))
-        << 0
-        << QStringList{rowOf("250129", "105.25"), "250202,1000,104.25,104.25,104.25,104.25", rowOf("250203", "101.25")}
-        << QStringList{"250203", "250202", "250129"} << QStringList{" 101.25", "  -3.00", " -2.88"};
+        << 0 << QStringList{rowOf("250129", "105.25"), rowOf("250130", "104.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250202", "250130", "250129"} << QStringList{"", "", ""}
+        << QStringList{"250202"};
+    // A row without its volume cell is not given the next row's open as
+    // its volume, and the next day is not lost.
+    QTest::newRow("a row without its volume cell")
+        << historyPage(historyRow("Feb 3, 2025", "101.25")
+                       + QByteArray(historyRow("Jan 31, 2025", "103.25"))
+                             .replace("<td class=\"Py(10px) Pstart(10px)\"><span>1,000</span></td></tr>", "</tr>")
+                       + historyRow("Jan 30, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << QStringList{"", "", ""} << QStringList{"250131"};
+    // A dividend row of a day stands beside the day's prices: the prices
+    // are read, from whichever comes second.
+    QTest::newRow("a dividend row before the day's prices")
+        << historyPage(historyRow("Feb 3, 2025", "101.25")
+                       + "<tr class=\"BdT\"><td class=\"Py(10px) Ta(start) Pend(10px)\"><span>Jan 31, 2025</span></td>"
+                         "<td colspan=\"6\"><strong>0.25</strong> <span>Dividend</span></td></tr>\n"
+                       + historyRow("Jan 31, 2025", "103.25") + historyRow("Jan 30, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << closes << QStringList{};
+    // Prices that cannot be a day's (the high below the low) are kept out.
+    QTest::newRow("a high below its low")
+        << historyPage(historyRow("Feb 3, 2025", "101.25")
+                       + withCell(historyRow("Jan 31, 2025", "103.25"), 1, "90.00")
+                       + historyRow("Jan 30, 2025", "104.25"))
+        << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << QStringList{"", "", ""} << QStringList{"250131"};
     QTest::newRow("a date inside a cell of a row read")
         << historyPage(historyRow("Feb 3, 2025", "101.25", "Jan 30, 2025") + historyRow("Jan 31, 2025", "103.25")
                        + historyRow("Jan 30, 2025", "104.25"))
         << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250130"} << closes;
+        << QStringList{"250203", "250131", "250130"} << closes << QStringList{};
     // Of the two ways of writing an early day of a month, the one that
     // comes first on the rest of the page is taken.
     QTest::newRow("both forms of a day, the short one first")
         << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Feb 03, 2025", "102.25")
                        + historyRow("Jan 31, 2025", "103.25"))
         << 0 << QStringList{rowOf("250131", "103.25"), rowOf("250203", "101.25")} << QStringList{"250203", "250131"}
-        << closes;
+        << closes << QStringList{};
     QTest::newRow("both forms of a day, the long one first")
         << historyPage(historyRow("Feb 03, 2025", "102.25") + historyRow("Feb 3, 2025", "101.25")
                        + historyRow("Jan 31, 2025", "103.25"))
         << 0 << QStringList{rowOf("250131", "103.25"), rowOf("250203", "102.25")} << QStringList{"250203", "250131"}
-        << QStringList{" 102.25", "  -1.00", " -0.97"};
+        << QStringList{" 102.25", "  -1.00", " -0.97"} << QStringList{};
     QTest::newRow("both forms of a day, one count")
         << historyPage(historyRow("Feb 03, 2025", "102.25") + historyRow("Feb 3, 2025", "101.25")) << 1
-        << QStringList{rowOf("250203", "102.25")} << QStringList{"250203"} << QStringList{" 102.25", "", ""};
+        << QStringList{rowOf("250203", "102.25")} << QStringList{"250203"} << QStringList{" 102.25", "", ""} << QStringList{};
     // The date is looked for as text: inside a longer text it is found,
     // the same day of another year or written otherwise is not.
     QTest::newRow("dates within other text")
@@ -407,15 +448,15 @@ void TestUsa::walkOnUnusualPages_data()
                        + historyRow("xJan 31, 2025", "103.25") + historyRow("Jan 131, 2025", "204.25")
                        + historyRow("Jan 30, 2025", "104.25"))
         << 0 << QStringList{rowOf("250130", "104.25"), rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250130"} << closes;
+        << QStringList{"250203", "250131", "250130"} << closes << QStringList{};
     // The room a row needs is counted from where the walk stands: a day
-    // found at the very end of the page is written, with nothing in its
-    // cells.
+    // found at the very end of the page, outside any row, is named and not
+    // written.
     QTest::newRow("a day at the very end of the page")
         << historyPage(historyRow("Feb 3, 2025", "101.25") + historyRow("Jan 31, 2025", "103.25"))
                .replace("</body>", "Jan 30, 2025</body>")
-        << 0 << QStringList{"250130,0,0,0,0,0", rowOf("250131", "103.25"), rowOf("250203", "101.25")}
-        << QStringList{"250203", "250131", "250130"} << closes;
+        << 0 << QStringList{rowOf("250131", "103.25"), rowOf("250203", "101.25")}
+        << QStringList{"250203", "250131", "250130"} << QStringList{"", "", ""} << QStringList{"250130"};
 }
 
 // The walk over pages whose dates are not one row each, newest first: the
@@ -428,6 +469,7 @@ void TestUsa::walkOnUnusualPages()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, days);
     QFETCH(QStringList, table);
+    QFETCH(QStringList, refused);
     TempPrefix prefix;
     ScriptedUi ui;
     QDir().mkpath(prefix.onC(QStringLiteral("tavrel/usa")));
@@ -436,8 +478,18 @@ void TestUsa::walkOnUnusualPages()
     Para.MaxUSAmeigaraNum = 7;
     FakeForm form;
 
-    QVERIFY(DLAndGetHistricalDataFromUsaYahoo(QStringLiteral("c:\\history.html"), 1, false, QStringLiteral("ODD"),
-                                              QStringLiteral("20250128"), dayCount));
+    {
+        Outcome::ItemScope item(QStringLiteral("ODD"), kGrid, 2);
+        QVERIFY(DLAndGetHistricalDataFromUsaYahoo(QStringLiteral("c:\\history.html"), 1, false,
+                                                  QStringLiteral("ODD"), QStringLiteral("20250128"), dayCount));
+    }
+    QCOMPARE(form.report().items().size(), 1);
+    const Outcome::Item &outcome = form.report().items().first();
+    QStringList refusedDays;
+    for (const QString &r : outcome.refused)
+        refusedDays << r.left(6);
+    QCOMPARE(refusedDays, refused);
+    QCOMPARE(outcome.result == Outcome::Result::Failed, !refused.isEmpty());
 
     QStringList progress;
     for (const QString &day : days)

@@ -1,0 +1,44 @@
+// The checks a row passes before it reaches one of Tavrel's files. Tavrel's
+// files only grow: a wrong row written once stays in every chart drawn from
+// them, so a row that cannot be right is kept out and named instead. The
+// writers call these, so no source can skip them; the audit of the files
+// reads old rows with the same rules.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace RowCheck {
+
+// Whether a file's prices may be zero or below: futures and oil (an oil
+// future settled below zero on 20 April 2020). Every other price is above 0.
+bool allowsNonPositive(const QString &fileName);
+
+// A row's date, yymmdd or yyyymmdd, as a calendar date; nothing when it is
+// not a real date. A two-digit year after `today`'s is of the last century:
+// Tavrel's files reach back before 2000.
+std::optional<QDate> rowDate(QStringView text, const QDate &today);
+
+// Why `value` cannot stand in a line of a file: markup, a line break or
+// another control character; empty when it can.
+QString valueFault(QStringView value);
+
+// Why a row of a text data file cannot be written; empty when it can. The
+// row is as the file takes it: the date, open, high, low and close, then the
+// volume where the file's format has one (a whole number, or empty), and in
+// files Tavrel wrote itself possibly more columns. `fileName` names the
+// file (its prices' sign); `today` bounds the date.
+QString textRow(const QString &row, const QString &fileName, const QDate &today);
+
+// The close of a text data row (its fifth field); nothing when it has none
+// or it is not a number.
+std::optional<double> closeOf(QStringView row);
+
+// Whether `text` is a plain decimal number ("-12.5", "3", ".5").
+bool isNumber(QStringView text);
+
+} // namespace RowCheck
