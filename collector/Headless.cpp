@@ -1,5 +1,6 @@
 #include "Headless.h"
 
+#include "Audit.h"
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
@@ -177,6 +178,51 @@ int reportEnd(const HeadlessForm &form)
     return failed.isEmpty() && !form.runStopped() ? ExitDone : ExitFailed;
 }
 
+// The audit of the data files: reads the files of the text folder and the
+// US folder that the settings name, writes nothing, and says what it found,
+// a line per problem and the counts last.
+int runCheck()
+{
+    HeadlessForm form(stdout, stderr);
+    try {
+        if (!loadSettings(form))
+            return ExitNotStarted;
+    } catch (const std::exception &e) {
+        writeLine(stderr, QString::fromLocal8Bit(e.what()));
+        return ExitNotStarted;
+    }
+    // A user without US data has no US folder: that part is passed over,
+    // and said so; with neither folder there is nothing to audit.
+    const auto folder = [](const QString &path, const QString &what) {
+        if (path.isEmpty())
+            writeLine(stderr, what + u8("の設定がありません。"));
+        else if (!Platform::folderExists(path))
+            writeLine(stderr, what + QLatin1Char(' ') + path + u8(" がありません。"));
+        else
+            return true;
+        return false;
+    };
+    const QString textFolder = form.text(QStringLiteral("TextFolder"));
+    const QString usaFolder = form.text(QStringLiteral("UsaFolder"));
+    const bool text = folder(textFolder, u8("テキストフォルダー"));
+    const bool usa = folder(usaFolder, u8("米国株フォルダー"));
+    if (!text && !usa)
+        return ExitNotStarted;
+    if (!Audit::loadClosures())
+        writeLine(stderr, u8("臨時休場日のファイル closures.ini が読めません。休場日は曜日と祝日の決まりだけで判断します。"));
+    QList<Audit::Target> targets;
+    if (text)
+        targets << Audit::allTextTargets(textFolder);
+    if (usa)
+        targets << Audit::usaTargets(usaFolder, form.UsaMeigaraList);
+    const QList<Audit::FileAudit> audits = Audit::auditAll(targets, Platform::Clock::today());
+    const QList<Audit::Problem> problems = Audit::problemsOf(audits);
+    for (const Audit::Problem &p : problems)
+        writeLine(stdout, p.line());
+    writeLine(stdout, Audit::closingLine(audits));
+    return problems.isEmpty() ? ExitDone : ExitFailed;
+}
+
 } // namespace
 
 HeadlessForm::HeadlessForm(std::FILE *out, std::FILE *err)
@@ -244,6 +290,12 @@ int runHeadless(const QStringList &args)
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(run);
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        u8("テキストデータと米国株のファイルを点検します（取得も書き込みもしません）。問題ごとに1行"
+           "（欠損: 営業日の行がない、不正な行: 書き込みの検査に通らない行、古い: 前営業日より前で止まっている、"
+           "読めない: ファイルを読めない）、最後に件数の行。終了コードは問題なし 0、問題あり 1、始められない 2。"));
+    parser.addOption(check);
     if (!parser.parse(QStringList{QStringLiteral("Harvex")} + args)) {
         writeLine(stderr, parser.errorText() + u8(" (--help lists the options)"));
         return ExitNotStarted;
@@ -256,8 +308,15 @@ int runHeadless(const QStringList &args)
         writeLine(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return ExitDone;
     }
+    if (parser.isSet(check)) {
+        if (parser.isSet(run) || !parser.positionalArguments().isEmpty()) {
+            writeLine(stderr, u8("--check は他のオプションや引数と一緒には使えません（--help でオプションの一覧）。"));
+            return ExitNotStarted;
+        }
+        return runCheck();
+    }
     if (!parser.isSet(run)) {
-        writeLine(stderr, u8("--run or --help is needed (--help lists the options)"));
+        writeLine(stderr, u8("--run, --check or --help is needed (--help lists the options)"));
         return ExitNotStarted;
     }
     if (!parser.positionalArguments().isEmpty()) {
