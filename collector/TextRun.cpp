@@ -1,5 +1,6 @@
 #include "TextRun.h"
 
+#include "Audit.h"
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "CollectorForm.h"
@@ -242,7 +243,14 @@ void GetTextData()
         QString name = form.cell(kGrid, 1, row).trimmed();
         if (name.isEmpty())
             name = textRowLabel(row, form.UseInvestingF).trimmed();
-        runItem(name, kGrid, row, [&] { collectRow(form, row, textData, NowDate, DLnum); });
+        runItem(name, kGrid, row, [&] {
+            collectRow(form, row, textData, NowDate, DLnum);
+            // Sessions still missing before the rows just fetched: the day
+            // count did not reach back to them, or the site had none.
+            Audit::warnRecentGaps(
+                Audit::textTargets(textData, row, form.UseInvestingF ? Audit::Sources::Investing : Audit::Sources::Normal),
+                Platform::Clock::today());
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Usa.h"
 
+#include "Audit.h"
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "CollectorForm.h"
@@ -8,6 +9,7 @@
 #include "RunLog.h"
 #include "Sites.h"
 #include "Text.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
 
@@ -185,6 +187,13 @@ int entryOf(const QStringList &list, const QString &symbol)
     return -1;
 }
 
+// Sessions the symbol's file still lacks before the rows just fetched: the
+// walk did not reach back to them, or the page had none.
+void warnGapsOf(const QString &symbol)
+{
+    Audit::warnRecentGaps(Audit::usaTargets(Para.UsaDrive.toString(), {symbol}), Platform::Clock::today());
+}
+
 } // namespace
 
 PageDates::PageDates(const QString &page)
@@ -356,6 +365,7 @@ void GetUsaData()
             const QString symbol = GetUSASymbol(list[i]);
             const Outcome::ItemScope item(symbol.trimmed(), kGrid, i + 1);
             DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, symbol, start, DLnum);
+            warnGapsOf(symbol);
         }
         setUsaMeigaraMenuItem(static_cast<int>(list.size()) + 1);
     } else {
@@ -372,6 +382,7 @@ void GetUsaData()
         const QString symbol = GetUSASymbol(list[i]).trimmed();
         const Outcome::ItemScope item(symbol, kGrid, i + 1);
         DLAndGetHistricalDataFromUsaYahoo(QString(), i, false, symbol, start, DLnum);
+        warnGapsOf(symbol);
     }
     PlayCompletionSound();
     ShowPrompt(QStringLiteral("米国株取得　終了"), 1000, clRed);
