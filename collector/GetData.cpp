@@ -1,5 +1,6 @@
 #include "GetData.h"
 
+#include "AuditPage.h"
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
@@ -297,6 +298,10 @@ void TGetDataForm::buildTextTab(QWidget *page)
     AddTextGrid = new TextInstrumentGrid(page);
     AddTextGrid->setGeometry(QRect(QPoint(10, 110), AddTextGrid->gridSize(11)));
     AddTextGrid->setCell(kTextGridStateColumn, 0, u8("状態"));
+    const QRect grid = AddTextGrid->geometry();
+    auto *audit = button("TextAuditBtn", u8("点検"), page, QRect(grid.right() - 79, grid.bottom() + 8, 80, 27));
+    audit->setToolTip(u8("テキストデータのファイルの欠損・不正な行・古さを調べます（書き込みはしません）"));
+    connectClick(audit, &TGetDataForm::TextAuditBtnClick);
 }
 
 void TGetDataForm::buildUsaTab(QWidget *page)
@@ -318,6 +323,9 @@ void TGetDataForm::buildUsaTab(QWidget *page)
     QSize size = MeigaraListGrid->gridSize(17);
     size.rwidth() += MeigaraListGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     MeigaraListGrid->setGeometry(QRect(QPoint(10, 104), size));
+    auto *audit = button("UsaAuditBtn", u8("点検"), page, QRect(10 + size.width() - 80, 76, 80, 25));
+    audit->setToolTip(u8("米国株のファイルの欠損・不正な行・古さを調べます（書き込みはしません）"));
+    connectClick(audit, &TGetDataForm::UsaAuditBtnClick);
 }
 
 void TGetDataForm::buildKessanTab(QWidget *page)
@@ -1152,6 +1160,43 @@ void TGetDataForm::CloseBtnClick()
     close();
     if (ShutDownF)
         ShutDown();
+}
+
+void TGetDataForm::TextAuditBtnClick()
+{
+    const QString folder = text(QStringLiteral("TextFolder"));
+    if (folder.isEmpty() || !Platform::folderExists(folder)) {
+        Platform::showMessage(u8("テキストフォルダーがありません。"));
+        return;
+    }
+    startAudit(Audit::allTextTargets(folder), u8("テキストデータの点検"));
+}
+
+void TGetDataForm::UsaAuditBtnClick()
+{
+    const QString folder = text(QStringLiteral("UsaFolder"));
+    if (folder.isEmpty() || !Platform::folderExists(folder)) {
+        Platform::showMessage(u8("米国株フォルダーがありません。"));
+        return;
+    }
+    startAudit(Audit::usaTargets(folder, UsaMeigaraList), u8("米国株データの点検"));
+}
+
+void TGetDataForm::startAudit(const QList<Audit::Target> &targets, const QString &title)
+{
+    if (!m_audit) {
+        m_audit = new AuditPanel(this);
+        // One audit at a time: both buttons wait for the list.
+        connect(m_audit, &AuditPanel::shown, this, [this] {
+            for (const char *name : {"TextAuditBtn", "UsaAuditBtn"})
+                findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(true);
+        });
+    }
+    if (m_audit->busy())
+        return;
+    for (const char *name : {"TextAuditBtn", "UsaAuditBtn"})
+        findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(false);
+    m_audit->start(targets, title);
 }
 
 void TGetDataForm::CheckAllBtnClick() { AddTextGrid->setAllChecked(true); }

@@ -3,6 +3,7 @@
 // from the close button, and is the CollectorForm every collector talks to.
 #pragma once
 
+#include "Audit.h"
 #include "CollectorForm.h"
 #include "platform/Ansi.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class AuditPanel;
 class QCloseEvent;
 class QComboBox;
 class QLabel;
@@ -94,6 +96,9 @@ public:
     void CheckAllBtnClick();
     void DelAllCheckBTnClick();
     void StopBtnClick();
+    // 点検: the audit of the page's files, listed in a dialog.
+    void TextAuditBtnClick();
+    void UsaAuditBtnClick();
 
     // The address the jump list opens for `index` (empty: nothing).
     QString jumpTarget(int index) const;
@@ -138,6 +143,7 @@ private:
     void buildSinyoTab(QWidget *page);
     void buildListTab(QWidget *page, const QString &button, const QString &prompt, const QString &memo);
     void buildUsageTab(QWidget *page);
+    void startAudit(const QList<Audit::Target> &targets, const QString &title);
     void loadUsaList();
     void preparePage();
     void pickFolder(const QString &title, QLineEdit *box, AnsiStr<100> *field);
@@ -164,6 +170,7 @@ private:
     QProgressBar *RunProgress = nullptr;
     QLabel *RunFailures = nullptr;
     QPushButton *StopBtn = nullptr;
+    AuditPanel *m_audit = nullptr;
     bool m_created = false;
 
     std::unique_ptr<RunLock> m_runLock; // held while a run of this window lasts
