@@ -131,16 +131,27 @@ QStringList runNames()
     return names;
 }
 
-// What the window reads at start-up, into `form`; false (said why) when
-// there is no settings file to read.
-bool loadSettings(HeadlessForm &form)
+// Tavrel's settings file and its home folder, into `form`; false (said
+// why) when there is no settings file to read or no home folder.
+bool readSettings(HeadlessForm &form, TavrelSettings &settings)
 {
-    const TavrelSettings settings = readTavrelSettings(form, tavrelHomeFromRegistry());
+    settings = readTavrelSettings(form, tavrelHomeFromRegistry());
     if (!settings.found)
         return refuse(u8("Tavrelの設定ファイル tavrel.ini が見つかりません。"));
     const QString home = form.text(QStringLiteral("HomeFolder"));
     if (!Platform::folderExists(home))
         return refuse(u8("ホームフォルダー %1 がありません。").arg(home));
+    return true;
+}
+
+// What the window reads at start-up, into `form`; false (said why) when
+// there is no settings file to read.
+bool loadSettings(HeadlessForm &form)
+{
+    TavrelSettings settings;
+    if (!readSettings(form, settings))
+        return false;
+    const QString home = form.text(QStringLiteral("HomeFolder"));
     form.UseInvestingF = settings.useInvesting;
     form.setCheckMarks(Para.AddTextMeigaraNo.bytes());
     for (int row = 1; row <= 10; ++row)
@@ -184,9 +195,14 @@ int reportEnd(const HeadlessForm &form)
 int runCheck()
 {
     HeadlessForm form(stdout, stderr);
+    // Only the folders and the US list: the stock list is no business of
+    // the audit.
     try {
-        if (!loadSettings(form))
+        TavrelSettings settings;
+        if (!readSettings(form, settings))
             return ExitNotStarted;
+        if (!form.text(QStringLiteral("UsaFolder")).isEmpty())
+            loadUsaListInto(form);
     } catch (const std::exception &e) {
         writeLine(stderr, QString::fromLocal8Bit(e.what()));
         return ExitNotStarted;
