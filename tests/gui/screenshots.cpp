@@ -59,5 +59,21 @@ int main(int argc, char *argv[])
         QThread::msleep(10);
     }
     form.grab().save(QStringLiteral("%1/outcomes.png").arg(out));
+
+    // The list of the text page's 点検.
+    form.TextAuditBtnClick();
+    QWidget *audit = nullptr;
+    for (int k = 0; k < 500 && !audit; ++k) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+        audit = form.findChild<QWidget *>(QStringLiteral("AuditDialog"));
+    }
+    if (audit) {
+        for (int k = 0; k < 20; ++k) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        audit->grab().save(QStringLiteral("%1/audit.png").arg(out));
+    }
     return 0;
 }
