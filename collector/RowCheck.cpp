@@ -183,11 +183,19 @@ const int kGaiyoFirstFigure = 3;
 
 const char *const kForecastRows[] = {"決算期", "売上高", "営業利益", "経常利益", "当期利益"};
 
-// A value as a reason shows it: a page's value may be long.
+// A value as a reason shows it: a page's value may be long, and what it
+// holds goes to the run log and a message box, so a character that no line
+// may hold is shown as "?".
 QString shown(QStringView value)
 {
     const qsizetype kMax = 20;
-    const QString text = value.size() > kMax ? value.left(kMax).toString() + QStringLiteral("…") : value.toString();
+    QString text = value.left(kMax).toString();
+    for (QChar &c : text) {
+        if (!valueFault(QStringView(&c, 1)).isEmpty())
+            c = QLatin1Char('?');
+    }
+    if (value.size() > kMax)
+        text += QStringLiteral("…");
     return QStringLiteral("「") + text + QStringLiteral("」");
 }
 

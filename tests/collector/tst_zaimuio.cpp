@@ -352,6 +352,9 @@ void TestZaimuIO::resultsLineCheck_data()
                                        << u8("予想 修正率: 「+5.2倍」は数値ではありません");
     QTest::newRow("date with letters") << K::Consensus << with(consensus, "2024/05/10", "2024/05/1x")
                                        << u8("予想 発表日: 「2024/05/1x」は日付ではありません");
+    // What a reason shows of a value is short, and holds no markup.
+    QTest::newRow("date with markup") << K::Consensus << with(consensus, "2024/05/10", "<b>2024/05/10</b> 発表の予想")
+                                      << u8("予想 発表日: 「?b?2024/05/10?/b? 発表…」は日付ではありません");
     QTest::newRow("unknown kind") << K::Consensus << with(consensus, ":1", ":3")
                                   << u8("予想 種別: 「3」は 0, 1, 2 のどれでもありません");
 }
