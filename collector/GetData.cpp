@@ -845,11 +845,20 @@ void TGetDataForm::tellRunEnd()
     for (const Outcome::Item &item : account.items())
         if (item.result == Outcome::Result::Failed && item.reason != u8("中止"))
             failed.add(item);
-    if (!failed.anyFailed())
+    QStringList remarks = account.warningLines();
+    if (!failed.anyFailed() && remarks.isEmpty())
         return;
-    const QStringList lines = failed.failureList();
-    Platform::ui().messageBox(u8("失敗した項目があります（") + account.counts() + u8("）。\n\n") + lines.join(QLatin1Char('\n')),
-                              QString(), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+    if (remarks.size() > 20) {
+        const qsizetype more = remarks.size() - 20;
+        remarks = remarks.mid(0, 20);
+        remarks << u8("他 ") + QString::number(more) + u8("件");
+    }
+    QString text = failed.anyFailed() ? u8("失敗した項目があります（") + account.counts() + u8("）。\n\n")
+                                            + failed.failureList().join(QLatin1Char('\n'))
+                                      : u8("確認が必要な項目があります（") + account.counts() + u8("）。");
+    if (!remarks.isEmpty())
+        text += u8("\n\n") + remarks.join(QLatin1Char('\n'));
+    Platform::ui().messageBox(text, QString(), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
 }
 
 void TGetDataForm::lockRunInputs(bool locked)

@@ -186,6 +186,13 @@ int reportEnd(const HeadlessForm &form)
         writeLine(stdout, u8("失敗 ") + QString::number(failed.size()) + u8("件:"));
     for (const QString &line : failed)
         writeLine(stdout, line);
+    // Remarks do not fail the run: the rows are written, but the user is
+    // told where to look.
+    const QStringList remarks = report.warningLines();
+    if (!remarks.isEmpty())
+        writeLine(stdout, u8("要確認 ") + QString::number(remarks.size()) + u8("件:"));
+    for (const QString &line : remarks)
+        writeLine(stdout, line);
     return failed.isEmpty() && !form.runStopped() ? ExitDone : ExitFailed;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 #include <new>
 
 namespace Outcome {
@@ -59,6 +61,12 @@ void clearFigures(const QString &grid, int row)
         GetDataForm->setCell(grid, col, row, QString());
 }
 
+// What a state adds for an item whose remarks want a look.
+QString toCheck(const Item &item)
+{
+    return item.warnings.isEmpty() ? QString() : QStringLiteral("（要確認）");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- records
@@ -67,9 +75,9 @@ QString Item::state() const
 {
     switch (result) {
     case Result::Updated:
-        return QStringLiteral("更新 ") + QString::number(rows) + QStringLiteral("行");
+        return QStringLiteral("更新 ") + QString::number(rows) + QStringLiteral("行") + toCheck(*this);
     case Result::NoNewData:
-        return QStringLiteral("新データなし");
+        return QStringLiteral("新データなし") + toCheck(*this);
     case Result::Failed:
         break;
     }
@@ -120,6 +128,13 @@ QString Report::counts() const
         if (n > 0)
             parts << QString::fromUtf8(k.label) + QString::number(n);
     }
+    // Items with remarks (a close far from the day before, a gap) are
+    // counted beside their own result: the data is written, but a look is
+    // wanted before it is trusted.
+    const int remarked = static_cast<int>(
+        std::count_if(m_items.cbegin(), m_items.cend(), [](const Item &i) { return !i.warnings.isEmpty(); }));
+    if (remarked > 0)
+        parts << QStringLiteral("要確認 ") + QString::number(remarked);
     return parts.isEmpty() ? QStringLiteral("項目なし") : parts.join(kDot);
 }
 
@@ -162,7 +177,18 @@ QStringList Report::failureLines() const
     for (const Item &i : m_items)
         if (i.result == Result::Failed)
             lines << QStringLiteral("失敗 ") + i.name + QStringLiteral(": ") + i.reason
+                    + (i.refused.size() > 1 ? QStringLiteral("（不正な行 ") + QString::number(i.refused.size()) + QStringLiteral("件）")
+                                            : QString())
                     + (i.files.isEmpty() ? QString() : QStringLiteral("（書き込み済み: ") + i.files.join(QStringLiteral("、")) + QStringLiteral("）"));
+    return lines;
+}
+
+QStringList Report::warningLines() const
+{
+    QStringList lines;
+    for (const Item &i : m_items)
+        for (const QString &w : i.warnings)
+            lines << QStringLiteral("要確認 ") + i.name + QStringLiteral(": ") + w;
     return lines;
 }
 
@@ -184,6 +210,8 @@ void logReport(const QString &run, const Report &report)
     }
     RunLog::write(run + QStringLiteral(" 結果: ") + report.counts());
     for (const QString &line : report.failureLines())
+        RunLog::write(line);
+    for (const QString &line : report.warningLines())
         RunLog::write(line);
 }
 

@@ -36,7 +36,8 @@ struct Item {
     QStringList refused; // the rows its checks kept out of its files, each with why
     QStringList warnings;
 
-    // "更新 2行", "新データなし", "失敗: HTTP 404".
+    // "更新 2行", "新データなし", "失敗: HTTP 404"; an item with remarks
+    // adds "（要確認）".
     QString state() const;
     // The state with the warnings, the files written and the detail, for a
     // tool tip.
@@ -53,7 +54,8 @@ public:
     int count(Result result) const;
     bool anyFailed() const { return count(Result::Failed) > 0; }
 
-    // "更新 8・新データなし 1・失敗 1"; kinds with no item are left out.
+    // "更新 8・新データなし 1・失敗 1・要確認 1"; kinds with no item are left
+    // out; 要確認 counts the items with remarks, whatever their result.
     QString counts() const;
     // The failed items grouped by reason (a line per reason, then its items
     // indented), at most `maxLines` lines and then "他 n件".
@@ -61,6 +63,8 @@ public:
     // One line per failed item: "失敗 GOOG: HTTP 404", followed by the files
     // it wrote before it failed, if any (an item of several files).
     QStringList failureLines() const;
+    // One line per remark: "要確認 GOOG: 250203 前日比 +45%: 確認してください".
+    QStringList warningLines() const;
 
     // The run could not start (the box said why): nothing was tried.
     void refuse(const QString &why);

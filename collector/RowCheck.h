@@ -42,3 +42,39 @@ std::optional<double> closeOf(QStringView row);
 bool isNumber(QStringView text);
 
 } // namespace RowCheck
+
+// ---------------------------------------------------------------- results lines
+//
+// The lines of a results file that Tavrel imports. A company's profile pages
+// give four lines to a ".kak" file, a forecast page one line to a ".yos"
+// file; Tavrel reads every value by its place in the line, so a value moved
+// one place, or a line holding page markup, would be imported as figures of
+// the wrong row or period.
+namespace RowCheck {
+
+enum class ResultsLine {
+    Tokushoku, // code,tokushoku:feature
+    Gaiyo,     // code,gaiyo: industry, market, listing date, then five figures
+    Tandoku,   // code,tandoku: 17 rows of three values, then 0,0,0,0
+    Renketu,   // code,renketu: the same rows less two (15), then 0,0,0,0
+    Consensus, // code: periods, four rows of four figures, date, rate, kind
+    Rakuten,   // code: periods and four rows of four figures
+};
+
+// The line's name for people: "特色", "概要", "単独決算", "連結決算", "予想".
+QString resultsLineName(ResultsLine kind);
+
+// Whether a cleaned value shows that the page has no figure: "---" (every
+// value that held it was made that), "--" or nothing.
+bool noFigure(QStringView value);
+
+// Why `line`, the `kind` line of company `code`, cannot be written, as
+// "<line> <row or field>: <why>" ("単独決算 売上高: 「12a」は数値ではありません");
+// empty when it can. The line is taken as the file takes it, without the
+// carriage returns that a page's CR LF left in a value (the writer drops
+// them). It needs its own start, its number of rows and values, no markup,
+// line break or control character in a value, and a number or no figure
+// wherever Tavrel reads a figure.
+QString resultsLine(ResultsLine kind, const QString &code, const QString &line);
+
+} // namespace RowCheck

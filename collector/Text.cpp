@@ -440,9 +440,9 @@ void AddToTextData(const QString &Drive, const QString &Fname, const QString &Ne
 {
     const QString why = RowCheck::textRow(NewData, Fname, Platform::Clock::today());
     if (!why.isEmpty()) {
+        Outcome::rowRefused(fileStem(Fname), rowLabel(NewData) + QStringLiteral(": ") + why);
         if (NewData.contains(QLatin1Char('\r')) || NewData.contains(QLatin1Char('\n')))
             reportRefused(Fname + QStringLiteral("のデータ行に改行があるため追加しません。"));
-        Outcome::rowRefused(fileStem(Fname), rowLabel(NewData) + QStringLiteral(": ") + why);
         return;
     }
     const QString path = GetDrive(Drive, Fname);

@@ -4,6 +4,7 @@
 #include "ChartUtl.h"
 #include "CollectorForm.h"
 #include "DataIO.h"
+#include "RowCheck.h"
 #include "ZaimuIO.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
@@ -55,6 +56,12 @@ void clearUnreadable(CollectorForm &form, const QString &box)
         form.setText(box, QString());
 }
 
+// A line of a results file, with what it is.
+struct ResultsLine {
+    RowCheck::ResultsLine kind;
+    QString text;
+};
+
 // A results file as the run writes it: created anew when the run begins,
 // each company's lines added as soon as they are known, so that a run
 // stopped half way leaves the companies collected so far.
@@ -97,6 +104,27 @@ public:
             return true;
         m_failed = true;
         return false;
+    }
+
+    // Company `code`'s results lines, each checked as its kind has it before
+    // the file takes it: Tavrel reads a value by its place in the line, so a
+    // line that cannot be right is left out and named (the company fails),
+    // and the company's other lines are written. A line its parser left out
+    // (empty) was named there. `written` counts the lines the file took.
+    bool writeResults(const QString &code, const QList<ResultsLine> &lines, int &written)
+    {
+        QStringList fit;
+        for (const ResultsLine &l : lines) {
+            if (l.text.isEmpty())
+                continue;
+            const QString why = RowCheck::resultsLine(l.kind, code, l.text);
+            if (why.isEmpty())
+                fit << l.text;
+            else
+                Outcome::rowRefused(ZaimuIO::pageName(l.kind, code), why);
+        }
+        written = static_cast<int>(fit.size());
+        return fit.isEmpty() || write(fit);
     }
 
     // The part takes the file's place, whole; one a write failed in stays
@@ -269,19 +297,18 @@ void GetKessanZaimuData()
                            + GetSijoShortName(meigaraP2[No].sijo).toString() + QStringLiteral("  ") + Code
                            + QStringLiteral("  ") + AnsiStr<10>(meigaraP1[No].name).toString(),
                        100, clWindowText);
-            QStringList lines;
-            ResultsFile *target = &output;
+            QList<ResultsLine> results;
+            QStringList errorLines;
             switch (source) {
             case 0: {
                 QString Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg;
                 ZaimuIO::DLZaimuDataFromYahoo(Code, Tokushoku, Gaiyo, Tandoku, Renketu, ErrMsg);
                 if (ErrMsg.isEmpty()) {
-                    lines = {Tokushoku, Gaiyo, Tandoku, Renketu};
+                    using K = RowCheck::ResultsLine;
+                    results = {{K::Tokushoku, Tokushoku}, {K::Gaiyo, Gaiyo}, {K::Tandoku, Tandoku}, {K::Renketu, Renketu}};
                 } else {
-                    if (ErrMsg.contains(QStringLiteral("会社概要"))) {
-                        lines = {Code};
-                        target = &errors;
-                    }
+                    if (ErrMsg.contains(QStringLiteral("会社概要")))
+                        errorLines = {Code};
                     ShowFailure(ErrMsg);
                 }
                 break;
@@ -293,17 +320,20 @@ void GetKessanZaimuData()
                     ZaimuIO::DLYosoDataFromYahoo(Code, getData);
                 else
                     ZaimuIO::DLKessanDataFromRakuten(Code, getData);
-                if (!getData.isEmpty())
-                    lines = {getData};
+                results = {{source == 1 ? RowCheck::ResultsLine::Consensus : RowCheck::ResultsLine::Rakuten, getData}};
                 break;
             }
             default: break;
             }
-            if (!lines.isEmpty() && !target->write(lines)) {
-                fileError = QStringLiteral("ファイル %1 に書き込めません。").arg(target->path());
-                Outcome::fileFailed(target->path());
-            } else if (target == &output) {
-                Outcome::rowsChanged(output.path(), static_cast<int>(lines.size()));
+            int written = 0;
+            if (!output.writeResults(Code, results, written)) {
+                fileError = QStringLiteral("ファイル ") + output.path() + QStringLiteral(" に書き込めません。");
+                Outcome::fileFailed(output.path());
+            } else if (!errorLines.isEmpty() && !errors.write(errorLines)) {
+                fileError = QStringLiteral("ファイル ") + errors.path() + QStringLiteral(" に書き込めません。");
+                Outcome::fileFailed(errors.path());
+            } else if (errorLines.isEmpty()) {
+                Outcome::rowsChanged(output.path(), written);
             }
         } catch (const std::exception &e) {
             // This company is given up; the walk goes on with the next.

@@ -5,6 +5,8 @@
 // value clean-up that these parsers share with the IPO and ETF list builders.
 #pragma once
 
+#include "RowCheck.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -82,17 +84,30 @@ QString ExtractPeriodHeader(const QString &SrchStr1, const QString &SrchStr2, Cu
 // `ErrMsg` comes back empty; otherwise `ErrMsg` tells what failed (the texts
 // holding "会社概要" name a profile page that could not be read). The pages
 // pass through the line file c:\tavrel\line.txt.
+//
+// Every value is read inside its own table row and cell. A line whose page
+// does not give it whole (a row short of a cell, a cell without its end
+// marker that shows a figure) or that its file could not take
+// (RowCheck::resultsLine) comes back empty, even with `ErrMsg` empty: it is
+// named in the company's outcome and its page kept for the run log, and the
+// company's other lines stand.
 void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiyo, QString &Tandoku,
                           QString &Renketu, QString &ErrMsg);
 
 // One company's forecast line from the IFIS consensus page (periods, sales,
 // operating, ordinary and net profit, then the company forecast's date,
-// revision rate and kind), or empty when the page has none.
+// revision rate and kind), or empty when the page has none. A line that its
+// page does not give whole (a row missing or short of a cell) or that its
+// file could not take is empty too, and named as the profile's lines are.
 void DLYosoDataFromYahoo(const QString &code, QString &getData);
 
 // One company's forecast line from the Rakuten results page, without the
-// date, rate and kind; empty when the page has none.
+// date, rate and kind; empty when the page has none or not whole.
 void DLKessanDataFromRakuten(const QString &code, QString &getData);
+
+// The name under which the page of a `kind` line of company `code` is kept
+// beside the run log ("yahoo-independent-7203").
+QString pageName(RowCheck::ResultsLine kind, const QString &code);
 
 // While one lives (a results run), a missing results folder is told in a
 // message box for the first company only; every later company fails with the

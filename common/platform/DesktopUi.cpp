@@ -19,6 +19,9 @@ MsgAnswer DesktopUi::messageBox(const QString &text, const QString &title, MsgIc
         return m_console.messageBox(text, title, icon, buttons);
 
     QMessageBox box;
+    // A reason may name a page's marker ("<br>", "<th ..."): the text is
+    // shown as written, never guessed to be rich text and drawn as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     switch (icon) {

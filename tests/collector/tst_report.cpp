@@ -31,6 +31,12 @@ Outcome::Item done(const QString &name, int rows)
     return item;
 }
 
+Outcome::Item remarked(Outcome::Item item, const QString &remark)
+{
+    item.warnings << remark;
+    return item;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome::Item)
@@ -62,6 +68,12 @@ void TestReport::counts_data()
     QTest::newRow("all kinds, zero ones left out")
         << QList<Outcome::Item>{done("A", 2), done("B", 0), failed("C", "HTTP 404"), done("D", 1)}
         << u8("更新 2・新データなし 1・失敗 1") << QStringList{u8("失敗 C: HTTP 404")};
+    // A remark does not change an item's result; the items with remarks
+    // are counted beside the results, and each remark is a line of its own.
+    QTest::newRow("remarks")
+        << QList<Outcome::Item>{remarked(done("A", 2), u8("A 250203 前日比 +45%: 確認してください")), done("B", 1),
+                                remarked(failed("C", "HTTP 404"), u8("欠損 5 営業日: 241230–250109"))}
+        << u8("更新 2・失敗 1・要確認 2") << QStringList{u8("失敗 C: HTTP 404")};
     // A reason that looks like a placeholder is written as it stands.
     QTest::newRow("reason holding %1") << QList<Outcome::Item>{failed("^DJI", "目印が見つかりません %1%5E")}
                                        << u8("失敗 1") << QStringList{u8("失敗 ^DJI: 目印が見つかりません %1%5E")};
@@ -78,6 +90,11 @@ void TestReport::counts()
     QCOMPARE(report.counts(), counts);
     QCOMPARE(report.failureLines(), lines);
     QCOMPARE(report.anyFailed(), !lines.isEmpty());
+    QStringList remarks;
+    for (const Outcome::Item &i : items)
+        for (const QString &w : i.warnings)
+            remarks << u8("要確認 ") + i.name + u8(": ") + w;
+    QCOMPARE(report.warningLines(), remarks);
     QCOMPARE(Outcome::closingText(u8("米国株データ取得 終り"), report), u8("米国株データ取得 終り　") + counts);
 }
 
@@ -104,7 +121,7 @@ void TestReport::failureListIsGroupedAndCut()
 
 void TestReport::itemsEndAsTheirSourcesSay_data()
 {
-    QTest::addColumn<QStringList>("steps"); // fail:<reason>, rows:<n>, file:<path>
+    QTest::addColumn<QStringList>("steps"); // fail:<reason>, rows:<n>, file:<path>, refuse:<row>, warn:<text>
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("files");
 
@@ -116,6 +133,13 @@ void TestReport::itemsEndAsTheirSourcesSay_data()
     // An item of several files keeps the ones written before it failed.
     QTest::newRow("failed after writing") << QStringList{"rows:2", "file:c:\\tavrel\\x.csv"}
                                           << u8("失敗: ファイルに書けません c:\\tavrel\\x.csv") << QStringList{"f.csv"};
+    // Refused rows fail the item with the first of them; the rows written
+    // beside them still count.
+    QTest::newRow("rows refused beside rows written")
+        << QStringList{"rows:3", "refuse:250131: 高値が安値より低い", "refuse:250130: 値が行の中にありません"}
+        << u8("失敗: 不正な行 250131: 高値が安値より低い") << QStringList{"f.csv"};
+    QTest::newRow("a remark") << QStringList{"rows:1", "warn:250203 前日比 -52%: 確認してください"}
+                              << u8("更新 1行（要確認）") << QStringList{"f.csv"};
 }
 
 void TestReport::itemsEndAsTheirSourcesSay()
@@ -134,6 +158,10 @@ void TestReport::itemsEndAsTheirSourcesSay()
                 Outcome::fail(value);
             else if (what == QLatin1String("rows"))
                 Outcome::rowsChanged(QStringLiteral("f.csv"), value.toInt());
+            else if (what == QLatin1String("refuse"))
+                Outcome::rowRefused(QStringLiteral("src"), value);
+            else if (what == QLatin1String("warn"))
+                Outcome::warn(value);
             else
                 Outcome::fileFailed(value);
         }
@@ -141,6 +169,11 @@ void TestReport::itemsEndAsTheirSourcesSay()
     QCOMPARE(form.report().items().size(), 1);
     QCOMPARE(form.report().items().first().state(), state);
     QCOMPARE(form.report().items().first().files, files);
+    QStringList refused;
+    for (const QString &step : steps)
+        if (step.startsWith(QLatin1String("refuse:")))
+            refused << step.mid(7);
+    QCOMPARE(form.report().items().first().refused, refused);
     // Its table row says so.
     QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), kTextGridStateColumn, 3), state);
 }

@@ -35,6 +35,10 @@ QString u8(const char *s) { return QString::fromUtf8(s); }
 const QString kClosingQuestion = u8("データ取得の実行中です。中止して終了しますか？");
 const QString kGolden = QStringLiteral(HARVEX_FIXTURES "/textrun/normal/");
 const QString kIndexFile = u8("マザーズ指数.csv");
+// The slow sites give the index's page for every code, the exchange rates'
+// too: against the exchange's own rows of them the rates leap, and a run
+// through them asks for a look.
+const QString kRatesLeap = u8("・要確認 1");
 
 // Every text run site on a server of its own, the Kabutan daily prices
 // (rows 1, 5 and 8) sent in pieces with a pause after each, so that one
@@ -252,7 +256,7 @@ void TestRunning::stopEndsTheCurrentInstrumentAtOnce()
     // The next run starts afresh and goes to its end.
     s.press(QStringLiteral("DoGetTextData"));
     QVERIFY(s.form->waitForRun());
-    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10") + kRatesLeap);
     QCOMPARE(hostBytes(s.textData(u8("日経先物.csv"))), hostBytes(kGolden + u8("日経先物.csv")));
 }
 
@@ -262,9 +266,9 @@ void TestRunning::closingDuringARun_data()
     QTest::addColumn<bool>("yes");             // the answer to the question
     QTest::addColumn<QString>("prompt");       // the prompt line at the end
     QTest::addColumn<bool>("settingsSaved");
-    QTest::newRow("close box, no: the run goes on") << "box" << false << u8("テキストデータ取得 終り　更新 10") << false;
+    QTest::newRow("close box, no: the run goes on") << "box" << false << u8("テキストデータ取得 終り　更新 10") + kRatesLeap << false;
     QTest::newRow("close box, yes: stopped, then closed") << "box" << true << u8("中止しました 1/10　失敗 1") << false;
-    QTest::newRow("終り, no: the run goes on") << "CloseBtn" << false << u8("テキストデータ取得 終り　更新 10") << false;
+    QTest::newRow("終り, no: the run goes on") << "CloseBtn" << false << u8("テキストデータ取得 終り　更新 10") + kRatesLeap << false;
     QTest::newRow("終り, yes: stopped, saved, closed") << "CloseBtn" << true << u8("中止しました 1/10　失敗 1") << true;
 }
 
@@ -300,7 +304,8 @@ void TestRunning::closingDuringARun()
 
     QVERIFY(closed);
     QVERIFY(visibleAfterAnswer);
-    QCOMPARE(s.ui.shown.size(), 1);
+    // A run that went on ends with the box of what wants a look.
+    QCOMPARE(s.ui.shown.size(), yes ? 1 : 2);
     QCOMPARE(s.ui.shown[0].text, kClosingQuestion);
     QCOMPARE(s.ui.shown[0].buttons, Platform::MsgButtons::YesNo);
     QCOMPARE(s.form->text(QStringLiteral("Prompt")), prompt);
@@ -341,9 +346,10 @@ void TestRunning::boxRaisedInsideARun()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
 
-    QCOMPARE(ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(TextFile.lst)。")});
-    QCOMPARE(ui.threads, QList<QThread *>{form.thread()});
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
+    QCOMPARE(ui.texts().first(), u8("指定のﾌｧｲﾙがありません(TextFile.lst)。"));
+    for (QThread *t : std::as_const(ui.threads))
+        QCOMPARE(t, form.thread());
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10") + kRatesLeap);
     QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + kIndexFile)), hostBytes(kGolden + kIndexFile));
 }
 

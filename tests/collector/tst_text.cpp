@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
+#include "Outcome.h"
 #include "Text.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
@@ -42,6 +43,10 @@ private slots:
     void interruptedWriteLeavesOldOrNew();
     void rowWithLineBreakIsRefused_data();
     void rowWithLineBreakIsRefused();
+    void rowsThatCannotBeRightAreKeptOut_data();
+    void rowsThatCannotBeRightAreKeptOut();
+    void closeFarFromTheDayBeforeIsWrittenAndRemarked_data();
+    void closeFarFromTheDayBeforeIsWrittenAndRemarked();
     void batchPlacesAsRowByRow_data();
     void batchPlacesAsRowByRow();
     void batchKnowsAFileByAnySpelling();
@@ -256,6 +261,129 @@ void TestText::rowWithLineBreakIsRefused()
     // The next clean row is placed as usual.
     AddToTextData(kFolder, QStringLiteral("a.csv"), QStringLiteral("250115,2,2,2,2"));
     QVERIFY(hostBytes(file).endsWith("\r\n250115,2,2,2,2\r\n"));
+}
+
+void TestText::rowsThatCannotBeRightAreKeptOut_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("why"); // empty: written
+
+    const QString index = u8("マザーズ指数.csv");
+    const QString futures = u8("日経先物.csv");
+    QTest::newRow("a good row") << index << "250203,100,110,95,105,1200" << "";
+    QTest::newRow("a good row without volume") << index << "250203,100,110,95,105" << "";
+    QTest::newRow("an empty volume where the format has none") << index << "250203,100,110,95,105," << "";
+    QTest::newRow("blanks around a price, as a page may give it") << index << "250203,100,110,95, 105" << "";
+    QTest::newRow("eight-digit date") << index << "20250203,100,110,95,105" << "";
+    QTest::newRow("all four equal (a fund)") << index << "250203,7,7,7,7" << "";
+    QTest::newRow("today") << index << "250204,100,110,95,105" << "";
+    QTest::newRow("tomorrow") << index << "250205,100,110,95,105" << u8("日付が今日より後です");
+    QTest::newRow("no such day") << index << "250230,100,110,95,105" << u8("日付が正しくありません");
+    QTest::newRow("a date that is no date") << index << "25/02/03,100,110,95,105" << u8("日付が正しくありません");
+    QTest::newRow("high below low") << index << "250203,100,90,95,92" << u8("高値が安値より低い");
+    QTest::newRow("open above high") << index << "250203,120,110,95,105" << u8("始値が高値・安値の外です");
+    QTest::newRow("close below low") << index << "250203,100,110,95,94" << u8("終値が高値・安値の外です");
+    QTest::newRow("a close that is no number") << index << "250203,100,110,95,--" << u8("終値が数値ではありません");
+    QTest::newRow("an empty open") << index << "250203,,110,95,105" << u8("始値が数値ではありません");
+    QTest::newRow("a zero price") << index << "250203,0,0,0,0" << u8("始値が0以下です");
+    QTest::newRow("a price below zero in an index") << index << "250203,-1,1,-2,0.5" << u8("始値が0以下です");
+    // An oil future settled below zero on 20 April 2020.
+    QTest::newRow("below zero in futures") << futures << "200420,-10,5,-40,-37" << "";
+    QTest::newRow("a fraction of a volume") << index << "250203,100,110,95,105,12.5" << u8("出来高が整数ではありません");
+    QTest::newRow("a scaled futures volume") << futures << "250203,100,110,95,105,612.50" << "";
+    QTest::newRow("the next row's open taken for a volume")
+        << index << "250203,100,110,95,105,99.5" << u8("出来高が整数ではありません");
+    QTest::newRow("too few values") << index << "250203,100,110,95" << u8("値が足りません");
+    QTest::newRow("markup") << index << "250203,100,110,95,<b>105</b>" << u8("値にタグが含まれています");
+    QTest::newRow("a control character") << index << QString("250203,100,110,95,105\t") << u8("値に制御文字が含まれています");
+    QTest::newRow("a line break") << index << "250203,100,110,95,105\r\n250204,1,1,1,1" << u8("値に改行が含まれています");
+}
+
+// A row that cannot be a day's prices never reaches the file: it is named,
+// its item fails, and the rows beside it are written.
+void TestText::rowsThatCannotBeRightAreKeptOut()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, row);
+    QFETCH(QString, why);
+    qputenv("HARVEX_TODAY", "2025-02-04");
+    TempPrefix prefix;
+    FakeForm form;
+    form.beginRun();
+    const QString path = prefix.onC(QStringLiteral("tavrel/textdata/") + file);
+    put(path, crlf({file, "F:DSHLE", "250131,100,101,99,100"}));
+    {
+        const Outcome::ItemScope item(QStringLiteral("row"));
+        TextDataBatch batch;
+        AddToTextData(kFolder, file, row);
+        AddToTextData(kFolder, file, QStringLiteral("250130,100,101,99,100"));
+    }
+    qunsetenv("HARVEX_TODAY");
+    const Outcome::Item &item = form.report().items().first();
+    QStringList lines{file, "F:DSHLE", "250130,100,101,99,100", "250131,100,101,99,100"};
+    if (why.isEmpty()) {
+        // The futures row of 2020 goes before the others, every other after.
+        if (row.startsWith(QLatin1String("2004")))
+            lines.insert(2, row);
+        else
+            lines << row;
+        QCOMPARE(item.result, Outcome::Result::Updated);
+        QCOMPARE(item.rows, 2);
+    } else {
+        QCOMPARE(item.result, Outcome::Result::Failed);
+        QCOMPARE(item.rows, 1);
+        QCOMPARE(item.refused.size(), 1);
+        QVERIFY2(item.refused.first().endsWith(QStringLiteral(": ") + why), qPrintable(item.refused.first()));
+        QVERIFY(item.reason.startsWith(u8("不正な行 ")));
+    }
+    QCOMPARE(hostBytes(path), crlf(lines));
+}
+
+void TestText::closeFarFromTheDayBeforeIsWrittenAndRemarked_data()
+{
+    QTest::addColumn<QStringList>("before"); // rows after the header
+    QTest::addColumn<QStringList>("rows");   // placed in this order
+    QTest::addColumn<QStringList>("remarks");
+
+    QTest::newRow("a close 45 % up") << QStringList{"250130,100,101,99,100"} << QStringList{"250131,140,146,139,145"}
+                                     << QStringList{u8("a 250131 前日比 +45%: 確認してください")};
+    QTest::newRow("a split: 52 % down") << QStringList{"250130,100,101,99,100"}
+                                        << QStringList{"250131,48,49,47,48"}
+                                        << QStringList{u8("a 250131 前日比 -52%: 確認してください")};
+    QTest::newRow("30 % is within reach") << QStringList{"250130,100,101,99,100"}
+                                          << QStringList{"250131,120,131,119,130"} << QStringList{};
+    // A page walked newest first: each row is measured against the row
+    // before it in the file as written, not as it stood when it came.
+    QTest::newRow("newest first, the jump in the middle")
+        << QStringList{"250129,100,101,99,100"} << QStringList{"250131,200,201,199,200", "250130,199,201,198,199"}
+        << QStringList{u8("a 250130 前日比 +99%: 確認してください")};
+    QTest::newRow("a row rewritten as it stood is not remarked again")
+        << QStringList{"250130,100,101,99,100", "250131,140,146,139,145"} << QStringList{"250131,140,146,139,145"}
+        << QStringList{};
+    QTest::newRow("the first row of a file has nothing to compare")
+        << QStringList{} << QStringList{"250131,140,146,139,145"} << QStringList{};
+}
+
+void TestText::closeFarFromTheDayBeforeIsWrittenAndRemarked()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, remarks);
+    TempPrefix prefix;
+    FakeForm form;
+    form.beginRun();
+    const QString path = prefix.onC(QStringLiteral("tavrel/textdata/a.csv"));
+    put(path, crlf(QStringList{"a.csv", "F:DSHLE"} + before));
+    {
+        const Outcome::ItemScope item(QStringLiteral("row"));
+        TextDataBatch batch;
+        for (const QString &row : rows)
+            AddToTextData(kFolder, QStringLiteral("a.csv"), row);
+    }
+    const Outcome::Item &item = form.report().items().first();
+    QCOMPARE(item.warnings, remarks);
+    QCOMPARE(item.result, before.endsWith(rows.last()) ? Outcome::Result::NoNewData : Outcome::Result::Updated);
 }
 
 namespace {

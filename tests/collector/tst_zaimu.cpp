@@ -10,6 +10,7 @@
 #include "FakeForm.h"
 #include "Fixtures.h"
 #include "GetData.h"
+#include "Outcome.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
@@ -140,6 +141,8 @@ private slots:
     void nothingCollected();
     void companiesToCollect_data();
     void companiesToCollect();
+    void badRows_data();
+    void badRows();
     void stopBetweenCompanies();
     void partOfAnInterruptedRunIsKeptAside();
     void missingResultsFolderAsksOnce();
@@ -440,6 +443,146 @@ void TestZaimu::companiesToCollect()
     meigaraP1[5].code = static_cast<qint16>(code);
     meigaraP1[5].DataGetGyoshuNo = static_cast<qint8>(industry);
     QCOMPARE(CheckKessanMeigara(5), collected);
+}
+
+void TestZaimu::badRows_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("target");      // the page that shows something else
+    QTest::addColumn<QString>("fixtureName"); // than this fixture:
+    QTest::addColumn<QString>("from");        // this part of it
+    QTest::addColumn<QString>("to");          // shown as this
+    QTest::addColumn<QStringList>("lines");   // the results file
+    QTest::addColumn<QStringList>("refused"); // the lines named instead
+    QTest::addColumn<QString>("kept");        // the page kept beside the run log
+
+    // 1301's lines when its pages are whole.
+    const auto expectedLines = [](const char *name) {
+        return Platform::fromAnsi(fixture(QStringLiteral("zaimu/expected/") + QLatin1String(name)))
+            .split(QStringLiteral("\r\n"))
+            .filter(QRegularExpression(QStringLiteral("^1301[,:]")));
+    };
+    const QStringList kak = expectedLines("yahoo.kak");
+    const QStringList yos = expectedLines("consensus.yos");
+    const QStringList rakuten = expectedLines("rakuten.txt");
+    const auto edited = [](QStringList lines, int i, const QString &from, const QString &to) {
+        lines[i].replace(from, to);
+        return lines;
+    };
+    const auto without = [](QStringList lines, int i) {
+        lines.removeAt(i);
+        return lines;
+    };
+    const QString independent = QStringLiteral("/independent/1301");
+    const QString fundamental = QStringLiteral("/fundamental/1301");
+    const QString ifis = QStringLiteral("/index.php?id=100&action=tp1&sa=report&bcode=1301");
+    const QString rakutenPage = QStringLiteral("/web/market/search/performance.html?ric=1301");
+
+    // A "---" cell where the first cell's end marker carries the unit: no
+    // figure, in its place, and the rows after it keep theirs.
+    QTest::newRow("profile: no figure in a first cell")
+        << 0 << independent << "yahoo/independent-1301.html" << u8("<td align=\"right\">385.24円</td>")
+        << "<td align=\"right\">---</td>" << edited(kak, 2, "385.24,357.33", "---,357.33") << QStringList() << "";
+    QTest::newRow("profile: a row short of a cell")
+        << 0 << independent << "yahoo/independent-1301.html" << u8("<td align=\"right\">90円</td></tr>") << "</tr>"
+        << without(kak, 2) << QStringList{u8("単独決算 1株配当: 欄が足りません")} << "yahoo-independent-1301";
+    QTest::newRow("profile: a figure in another unit")
+        << 0 << "/consolidate/1301" << "yahoo/consolidate-1301.html" << u8("276,550百万円") << u8("27.6兆円")
+        << without(kak, 3) << QStringList{u8("連結決算 売上高: 「27.6兆」は数値ではありません")}
+        << "yahoo-consolidate-1301";
+    QTest::newRow("profile: markup in a period")
+        << 0 << independent << "yahoo/independent-1301.html" << u8(">2024年3月期</td>") << u8("><b>2024年3月期</b></td>")
+        << without(kak, 2) << QStringList{u8("単独決算 決算期: 値にタグが含まれています")} << "yahoo-independent-1301";
+    // The next cell, with the consolidated employees, is not reached for
+    // the unit.
+    QTest::newRow("profile: employees without 人")
+        << 0 << fundamental << "yahoo/fundamental-1301.html" << u8(">672人</td>") << ">672</td>" << without(kak, 1)
+        << QStringList{u8("概要 従業員数（単独）: 欄の中に目印が見つかりません 人</td>")} << "yahoo-fundamental-1301";
+    QTest::newRow("profile: employees unknown")
+        << 0 << fundamental << "yahoo/fundamental-1301.html" << u8(">672人</td>") << ">---</td>"
+        << edited(kak, 1, ",672,", ",---,") << QStringList() << "";
+    QTest::newRow("profile: a cell left open")
+        << 0 << independent << "yahoo/independent-1301.html" << "<td align=\"right\">3.77%</td></tr>"
+        << "<td align=\"right\">3.7" << without(kak, 2)
+        << QStringList{u8("単独決算 総資産経常利益率: 欄の中に目印が見つかりません </td>")} << "yahoo-independent-1301";
+    QTest::newRow("profile: a feature too long for a cell")
+        << 0 << fundamental << "yahoo/fundamental-1301.html" << u8("寿司ネタ") << QString(301, QChar(0x9B5A))
+        << without(kak, 0) << QStringList{u8("特色: 欄が長すぎます")} << "yahoo-fundamental-1301";
+    QTest::newRow("profile: markup in the feature")
+        << 0 << fundamental << "yahoo/fundamental-1301.html" << u8("寿司ネタ") << u8("<i>寿司ネタ</i>") << without(kak, 0)
+        << QStringList{u8("特色: 値にタグが含まれています")} << "yahoo-fundamental-1301";
+
+    const QString withRate = u8("<td class=\"num\">261,500<br><span class=\"str_s\">(+3.4%)</span></td>");
+    QTest::newRow("consensus: a figure without <br>")
+        << 1 << ifis << "ifis/consensus-red.html" << withRate << "<td class=\"num\">261,500</td>" << QStringList()
+        << QStringList{u8("予想 売上高: 欄の中に目印が見つかりません <br>")} << "ifis-1301";
+    QTest::newRow("consensus: no figure without <br>")
+        << 1 << ifis << "ifis/consensus-red.html" << withRate << "<td class=\"num\">---</td>"
+        << edited(yos, 0, "253000,261500,", "253000,---,") << QStringList() << "";
+    QTest::newRow("consensus: a row short of a cell")
+        << 1 << ifis << "ifis/consensus-red.html"
+        << "<td class=\"num none_right\"><span class=\"str_b\">8,810</span></td>" << "" << QStringList()
+        << QStringList{u8("予想 営業利益: 欄が足りません")} << "ifis-1301";
+    QTest::newRow("consensus: a row missing")
+        << 1 << ifis << "ifis/consensus-red.html" << u8(">経常利益</th>") << u8(">経常利益等</th>") << QStringList()
+        << QStringList{u8("予想 経常利益: 行がありません")} << "ifis-1301";
+    QTest::newRow("consensus: a period missing")
+        << 1 << ifis << "ifis/consensus-red.html" << u8("<th class=\"th_stock_comp\">2025年3月期(会社予想)</th>") << ""
+        << QStringList() << QStringList{u8("予想 決算期: 欄が足りません")} << "ifis-1301";
+    QTest::newRow("consensus: a figure in another unit")
+        << 1 << ifis << "ifis/consensus-red.html" << ">5,900</span>" << u8(">5,900億</span>") << QStringList()
+        << QStringList{u8("予想 当期利益: 「5900億」は数値ではありません")} << "ifis-1301";
+    QTest::newRow("consensus: a rate that is no number")
+        << 1 << ifis << "ifis/consensus-red.html" << "+5.2%<span>" << u8("+5.2倍%<span>") << QStringList()
+        << QStringList{u8("予想 修正率: 「+5.2倍」は数値ではありません")} << "ifis-1301";
+
+    QTest::newRow("Rakuten: a figure without <br>")
+        << 2 << rakutenPage << "rakuten/performance-1301.html" << "261,500<br>(+3.4%)" << "261,500 (+3.4%)"
+        << QStringList() << QStringList{u8("予想 売上高: 欄の中に目印が見つかりません <br>")} << "rakuten-1301";
+    QTest::newRow("Rakuten: a period missing")
+        << 2 << rakutenPage << "rakuten/performance-1301.html" << u8("<th class=\"th_stock_comp\">2024年3月期</th>")
+        << "" << QStringList() << QStringList{u8("予想 決算期: 欄が足りません")} << "rakuten-1301";
+    QTest::newRow("Rakuten: markup in a period")
+        << 2 << rakutenPage << "rakuten/performance-1301.html" << u8(">2023年3月期</th>") << u8("><b>2023年3月期</b></th>")
+        << QStringList() << QStringList{u8("予想 決算期: 値にタグが含まれています")} << "rakuten-1301";
+    QTest::newRow("Rakuten: no figure")
+        << 2 << rakutenPage << "rakuten/performance-1301.html" << ">7,990<br>" << ">---<br>"
+        << edited(rakuten, 0, "7003,7990,", "7003,---,") << QStringList() << "";
+}
+
+// A page a changed or broken site serves: each value is read inside its own
+// row and cell, and a line that cannot be right is left out of the file and
+// named, the company failing with it; no value moves to another column or
+// row, and the company's other lines are written as they are.
+void TestZaimu::badRows()
+{
+    QFETCH(int, source);
+    QFETCH(QString, target);
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, kept);
+
+    const QString page = QString::fromUtf8(fixture(QStringLiteral("zaimu/") + fixtureName));
+    QVERIFY(page.contains(from));
+    m_server.serve(target, QString(page).replace(from, to).toUtf8(), "text/html; charset=UTF-8");
+    const auto restore = qScopeGuard([this] { serveZaimuSites(m_server); });
+    const QString outFile = source == 1 ? QStringLiteral("k.yos") : QStringLiteral("k.kak");
+    PlainRun run(source, QStringLiteral("1301"), QStringLiteral("1301"), outFile);
+    GetKessanZaimuData();
+
+    QCOMPARE(hostBytes(run.gyoseki(outFile)), lines.isEmpty() ? QByteArray() : Platform::joinLinesCrLf(lines));
+    QCOMPARE(run.form.report().items().size(), 1);
+    const Outcome::Item &item = run.form.report().items().first();
+    QCOMPARE(item.refused, refused);
+    QCOMPARE(item.rows, static_cast<int>(lines.size()));
+    QCOMPARE(item.result, refused.isEmpty() ? Outcome::Result::Updated : Outcome::Result::Failed);
+    if (!refused.isEmpty())
+        QCOMPARE(item.reason, u8("不正な行 ") + refused.first());
+    const QStringList pages = QDir(run.prefix.stateFolder() + QStringLiteral("/pages")).entryList(QDir::Files);
+    QCOMPARE(pages.join(QLatin1Char('|')).section(QLatin1Char('-'), 0, -3), kept);
 }
 
 // Asked to stop during the second company, the run ends before the third:

@@ -3,6 +3,7 @@
 // its pages on the local server.
 #include "ChartDef.h"
 #include "FakeForm.h"
+#include "RowCheck.h"
 #include "Fixtures.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
@@ -82,6 +83,8 @@ private slots:
     void boundedCut_data();
     void boundedCut();
     void cursorCopiesSearchTheirOwnRest();
+    void resultsLineCheck_data();
+    void resultsLineCheck();
 
     void profileAndResults_data();
     void profileAndResults();
@@ -290,6 +293,80 @@ void TestZaimuIO::cursorCopiesSearchTheirOwnRest()
     QCOMPARE(start.indexOf(QString()), -1);
     later.skip(5);
     QVERIFY(later.isEmpty());
+}
+
+void TestZaimuIO::resultsLineCheck_data()
+{
+    using K = RowCheck::ResultsLine;
+    QTest::addColumn<K>("kind");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("why"); // empty: the file takes it
+
+    const QString gaiyo = u8("1301,gaiyo:水産・農林業,東証プライム,1949年5月14日,100,672,2718,41.2,7451");
+    const QString tandoku = resultsLine("1301", ",tandoku:", kTandoku1301);
+    const QString renketu = resultsLine("1301", ",renketu:", kRenketu1301);
+    const QString consensus = u8("1301:2023年3月,2024年3月,--,2025年3月:253000,261500,--,268300:7003,7990,8400,8810:"
+                                 "7560,8422,8900,9215:5012,5580,5900,6120:2024/05/10:+5.2:1");
+    const QString rakuten = consensus.section(QLatin1Char(':'), 0, 5);
+    auto with = [](QString line, const QString &from, const QString &to) { return line.replace(from, to); };
+
+    QTest::newRow("feature") << K::Tokushoku << u8("1301,tokushoku:水産品の調達・加工") << "";
+    // A CR LF page leaves a carriage return in a value: the writer drops it.
+    QTest::newRow("feature over two lines") << K::Tokushoku << u8("1301,tokushoku:強み、\r電動化") << "";
+    QTest::newRow("markup in the feature")
+        << K::Tokushoku << u8("1301,tokushoku:強み<a href=x>") << u8("特色: 値にタグが含まれています");
+    QTest::newRow("control character") << K::Tokushoku << u8("1301,tokushoku:強み\x01") << u8("特色: 値に制御文字が含まれています");
+    QTest::newRow("another company's line") << K::Tokushoku << u8("1332,tokushoku:強み")
+                                           << u8("特色: 行が 1301,tokushoku: で始まっていません");
+    QTest::newRow("profile") << K::Gaiyo << gaiyo << "";
+    QTest::newRow("profile without figures") << K::Gaiyo << with(gaiyo, "672,2718", ",---") << "";
+    QTest::newRow("employees with their unit")
+        << K::Gaiyo << with(gaiyo, "672", u8("672人")) << u8("概要 従業員数（単独）: 「672人」は数値ではありません");
+    QTest::newRow("a profile value short") << K::Gaiyo << with(gaiyo, ",41.2", "") << u8("概要: 値の数が7です（8のはず）");
+    QTest::newRow("results") << K::Tandoku << tandoku << "";
+    QTest::newRow("consolidated results") << K::Renketu << renketu << "";
+    QTest::newRow("a row the page lacks") << K::Tandoku << with(tandoku, "40.0,39.1,38.3", "") << "";
+    QTest::newRow("no figures in a row") << K::Tandoku << with(tandoku, "40.0,39.1,38.3", "--,,---") << "";
+    QTest::newRow("periods are names") << K::Renketu << with(renketu, u8("2024年3月,"), u8("2024年3月 (変則),")) << "";
+    QTest::newRow("a row short of a value")
+        << K::Tandoku << with(tandoku, "120,100,90", "120,100") << u8("単独決算 1株配当: 値の数が2です（3のはず）");
+    QTest::newRow("a figure with its unit") << K::Renketu << with(renketu, "276550", u8("276550億"))
+                                            << u8("連結決算 売上高: 「276550億」は数値ではありません");
+    QTest::newRow("markup in a period") << K::Tandoku << with(tandoku, u8("2023年3月"), u8("<b>2023年3月"))
+                                        << u8("単独決算 決算期: 値にタグが含まれています");
+    // The consolidated line has two rows less than the non-consolidated one.
+    QTest::newRow("rows of the other table")
+        << K::Renketu << with(tandoku, ",tandoku:", ",renketu:") << u8("連結決算: 行の数が17です（15のはず）");
+    QTest::newRow("tail missing") << K::Tandoku << with(tandoku, ":0,0,0,0", ":0,0,0")
+                                  << u8("単独決算: 末尾が 0,0,0,0 ではありません");
+    QTest::newRow("forecast") << K::Consensus << consensus << "";
+    QTest::newRow("Rakuten forecast") << K::Rakuten << rakuten << "";
+    QTest::newRow("blank columns") << K::Rakuten << with(rakuten, "7003,7990,8400,8810", ",,,") << "";
+    QTest::newRow("Rakuten line with the consensus tail")
+        << K::Rakuten << consensus << u8("予想: 欄の数が8です（5のはず）");
+    QTest::newRow("a forecast row short") << K::Consensus << with(consensus, "7560,8422,8900,9215", "7560,8422,8900")
+                                          << u8("予想 経常利益: 値の数が3です（4のはず）");
+    QTest::newRow("markup in a figure") << K::Consensus << with(consensus, "5900", "5900</span>")
+                                        << u8("予想 当期利益: 値にタグが含まれています");
+    QTest::newRow("rate not a number") << K::Consensus << with(consensus, "+5.2", u8("+5.2倍"))
+                                       << u8("予想 修正率: 「+5.2倍」は数値ではありません");
+    QTest::newRow("date with letters") << K::Consensus << with(consensus, "2024/05/10", "2024/05/1x")
+                                       << u8("予想 発表日: 「2024/05/1x」は日付ではありません");
+    // What a reason shows of a value is short, and holds no markup.
+    QTest::newRow("date with markup") << K::Consensus << with(consensus, "2024/05/10", "<b>2024/05/10</b> 発表の予想")
+                                      << u8("予想 発表日: 「?b?2024/05/10?/b? 発表…」は日付ではありません");
+    QTest::newRow("unknown kind") << K::Consensus << with(consensus, ":1", ":3")
+                                  << u8("予想 種別: 「3」は 0, 1, 2 のどれでもありません");
+}
+
+// A line goes into a results file only as its kind has it: Tavrel reads
+// each value by its place.
+void TestZaimuIO::resultsLineCheck()
+{
+    QFETCH(RowCheck::ResultsLine, kind);
+    QFETCH(QString, line);
+    QFETCH(QString, why);
+    QCOMPARE(RowCheck::resultsLine(kind, QStringLiteral("1301"), line), why);
 }
 
 void TestZaimuIO::profileAndResults_data()

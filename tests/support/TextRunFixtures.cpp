@@ -69,6 +69,6 @@ void makeTextRunHome(const TempPrefix &prefix)
     put(prefix.onC(QStringLiteral("tavrel/usa/^DJI.csv")), sjisLines({"^DJI.csv", "F:DSHLE", "250113,1,2,3,4,5"}));
     put(prefix.onC(QStringLiteral("tavrel/textdata/") + u8("マザーズ指数.csv")),
         sjisLines({u8("マザーズ指数.csv"), "F:DSHLE", "250109,670.00,676.40,668.80,675.50,",
-                   "250113,1,1,1,1,1"}));
+                   "250113,682.00,683.50,671.00,672.00,1"}));
 }
 
