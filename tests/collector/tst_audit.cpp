@@ -555,7 +555,7 @@ void TestAudit::usaRunRemarksOnGaps()
 
     QCOMPARE(form.report().items().size(), 1);
     const Outcome::Item &item = form.report().items().first();
-    QCOMPARE(item.state(), u8("更新 3行"));
+    QCOMPARE(item.state(), u8("更新 3行（要確認）"));
     QCOMPARE(item.warnings, QStringList{u8("欠損 2 営業日: 250128, 250129")});
 }
 

@@ -869,7 +869,8 @@ void TestOutcomes::logWritesAddressesAsSent()
     QVERIFY2(!log.contains(QStringLiteral("1EDJI")), qPrintable(log));
     const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qsizetype counts = lines.size() - 1;
-    while (counts >= 0 && !lines.at(counts).endsWith(u8(" 米国株データ取得 結果: 更新 1・失敗 1")))
+    // ^DJI.csv still lacks 29 January, beyond the day count: a remark.
+    while (counts >= 0 && !lines.at(counts).endsWith(u8(" 米国株データ取得 結果: 更新 1・失敗 1・要確認 1")))
         --counts;
     QVERIFY2(counts >= 0 && counts + 1 < lines.size(), qPrintable(log.right(800)));
     QVERIFY2(lines.at(counts + 1).endsWith(u8(" 失敗 GONE: HTTP 404")), qPrintable(lines.at(counts + 1)));

@@ -523,9 +523,12 @@ void TestUsa::wholeListThroughTheButton()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
 
-    // One box once the run has ended names what failed, grouped by reason.
-    QCOMPARE(ui.texts(), QStringList{u8("失敗した項目があります（更新 3・失敗 2）。\n\n"
-                                        "HTTP 404（1件）\n　GONE\n接続が切れました（1件）\n　CUT")});
+    // One box once the run has ended names what failed, grouped by reason,
+    // then the remarks: ^DJI.csv still lacks 29 January, which a day count
+    // of 5 did not reach back to.
+    QCOMPARE(ui.texts(), QStringList{u8("失敗した項目があります（更新 3・失敗 2・要確認 1）。\n\n"
+                                        "HTTP 404（1件）\n　GONE\n接続が切れました（1件）\n　CUT\n\n"
+                                        "要確認 ^DJI: 欠損 1 営業日: 250129")});
     QVERIFY(!form.RunF);
     QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
     QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
@@ -539,7 +542,8 @@ void TestUsa::wholeListThroughTheButton()
     // A page that failed shows no figures, neither 0.00 nor an earlier run's.
     QCOMPARE(tableRow(form, 4), (QStringList{"GONE", "", "", ""}));
     QCOMPARE(tableRow(form, 5), (QStringList{"CUT", "", "", ""}));
-    const QStringList states{u8("更新 3行"), u8("更新 3行"), u8("更新 3行"), u8("失敗: HTTP 404"), u8("失敗: 接続が切れました")};
+    const QStringList states{u8("更新 3行"), u8("更新 3行"), u8("更新 3行（要確認）"), u8("失敗: HTTP 404"),
+                             u8("失敗: 接続が切れました")};
     for (int row = 1; row <= 5; ++row)
         QCOMPARE(form.cell(kGrid, kUsaGridStateColumn, row), states[row - 1]);
     // The selection went with the run and ended past the last symbol.
@@ -549,9 +553,9 @@ void TestUsa::wholeListThroughTheButton()
     QVERIFY(form.prompts.contains(QStringLiteral("3/5  ^DJI  250130")));
     QVERIFY(form.prompts.contains(u8("Load Error： CUT")));
     QCOMPARE(form.prompts.mid(form.prompts.size() - 2),
-             (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り　更新 3・失敗 2")}));
+             (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り　更新 3・失敗 2・要確認 1")}));
     QCOMPARE(form.colors.last(), clRed);
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り　更新 3・失敗 2"));
+    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り　更新 3・失敗 2・要確認 1"));
     // No "音1.wav" beside the test program: the warning beep instead.
     QCOMPARE(ui.beeps, 1);
 }
