@@ -157,7 +157,8 @@ void removeSavedPage(const QString &saved)
 
 // Labo225's Nikkei 225 futures: the day-session open, high, low and close of
 // each date. Rows whose day-session cells are gone (no "<!--日中 -->" left
-// further down) are passed over but still count against the day count.
+// further down, or none in the row itself) are passed over but still count
+// against the day count.
 void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, const QString &line, int DLNum)
 {
     StartDat = countBack(StartDat, DLNum);
@@ -168,11 +169,11 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, c
     }
     BeginCloses(DLNum);
     TextDataBatch batch;
+    const QString daySession = QStringLiteral("<!--日中 -->");
     // Whether a day-session cell is still ahead, without searching the rest
     // of the page again at every row.
-    const qsizetype lastDaySession = page.page().lastIndexOf(QStringLiteral("<!--日中 -->"));
+    const qsizetype lastDaySession = page.page().lastIndexOf(daySession);
 
-    const QString daySession = QStringLiteral("<!--日中 -->");
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
         // The row before ends where this one starts.
@@ -182,8 +183,8 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, c
         // The day-session cells stand between the date and the next row's
         // "<tr", behind the row's own day-session comment.
         page.beginRow(TableRow::htmlEnds());
-        const bool ownSession = rowHolds(page, daySession);
         if (lastDaySession >= page.position()) {
+            const bool ownSession = rowHolds(page, daySession);
             const QString S = page.cell(QStringLiteral("<td><!--始値 -->"), cellEnd);
             const QString H = page.cell(QStringLiteral("<td><!--高値 -->"), cellEnd);
             const QString L = page.cell(QStringLiteral("<td><!--安値 -->"), cellEnd);
