@@ -7,6 +7,7 @@
 #include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
@@ -47,7 +48,7 @@ std::optional<HistoryRow> readRow(PageWalk &walk, const QString &key)
 {
     if (!walk.startAt(key))
         return std::nullopt;
-    walk.beginRow({QStringLiteral("<tr"), QStringLiteral("</table>")});
+    walk.beginRow(TableRow::htmlEnds());
     HistoryRow r;
     r.open = walk.cell(kPriceCell, kPriceCellEnd);
     r.high = walk.cell(kPriceCell, kPriceCellEnd);
