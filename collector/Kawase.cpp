@@ -7,6 +7,7 @@
 #include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "platform/Files.h"
 
@@ -48,6 +49,9 @@ QString tfxDailyFileUrl(const QString &StDate)
     return Sites::url(QStringLiteral("TFX"), QStringLiteral("/kawase/document/PRT-010-CSV-003-") + StDate
                                                  + QStringLiteral(".CSV"));
 }
+
+// The last field a row takes from a record: the volume column.
+constexpr int kVolumeField = 18;
 
 // Fields 1 and 3 pick the records the chart files are built from; pairs
 // against the lira, the krona and the peso are not collected.
@@ -139,7 +143,8 @@ void DLTextDataFromTFX(const QString &StDate)
     if (!bytes)
         throw DataIOError(QString::fromLatin1(kFileOpenError),
                           QStringLiteral("ファイル %1 を開けません").arg(Temp));
-    const QStringList lines = Platform::splitLines(Platform::decodeText(*bytes, Platform::TextEncoding::Ansi));
+    const QString text = Platform::decodeText(*bytes, Platform::TextEncoding::Ansi);
+    const QStringList lines = Platform::splitLines(text);
     const QString folder = Para.TextDataDrive.toString();
     // One day's file feeds a dozen pair files: each is read and written once.
     TextDataBatch batch;
@@ -151,10 +156,17 @@ void DLTextDataFromTFX(const QString &StDate)
         if (!isUsableRecord(f, count))
             continue;
         const QString day = f[2].toString().mid(2, 6);
-        // Open, high, low, close and the volume column.
-        const QString row =
-            DataRow({day, f[7].toString(), f[9].toString(), f[11].toString(), f[13].toString(), f[18].toString()});
         ShowPrompt(Temp + QStringLiteral(" : ") + day, 100, clWindowText);
+        // A record cut off before its volume column lacks values the row
+        // takes: it is named, not written with whatever it still holds.
+        if (count < kVolumeField) {
+            Outcome::rowRefused(QStringLiteral("tfx-") + pairFileName(f).chopped(4),
+                                day + QStringLiteral(": 値が行の中にありません"), text);
+            continue;
+        }
+        // Open, high, low, close and the volume column.
+        const QString row = DataRow({day, f[7].toString(), f[9].toString(), f[11].toString(), f[13].toString(),
+                                     f[kVolumeField].toString()});
         AddToTextData(folder, pairFileName(f), row);
     }
     Platform::removeFile(Temp);
@@ -195,20 +207,29 @@ void GetKawaseDataFromInvestingSub(int Arow, const QString &inFname, const QStri
     const QString cellEnd = QStringLiteral("</td>");
     const QString anyCell = QStringLiteral(">");
     do {
+        // The row before ends where this one starts.
+        page.skipRow();
         // 2025年01月15日; any other shape is past the table.
         const QString cell = page.cell(dateCell, cellEnd);
         if (cell.size() != 11)
             break;
         const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
         ShowPrompt(toFname + QStringLiteral("  ") + Date, 100, clWindowText);
-        // The page gives the close first, then open, high and low.
+        // The page gives the close first, then open, high and low, all
+        // between the date and the next row's "<tr": any cell would do for
+        // any of them, so only a row that holds all four is read.
+        page.beginRow(TableRow::htmlEnds());
         const QString E = page.cell(anyCell, cellEnd);
         const QString S = page.cell(anyCell, cellEnd);
         const QString H = page.cell(anyCell, cellEnd);
         const QString L = page.cell(anyCell, cellEnd);
-        AddToTextData(FormText(QStringLiteral("TextFolder")), toFname + QStringLiteral(".csv"),
-                      DataRow({Date, S, H, L, E}));
-        KeepClose(DLnum, E);
+        if (page.rowShort()) {
+            TableRow::refuse(page, QStringLiteral("investing-") + toFname, Date);
+        } else {
+            AddToTextData(FormText(QStringLiteral("TextFolder")), toFname + QStringLiteral(".csv"),
+                          DataRow({Date, S, H, L, E}));
+            KeepClose(DLnum, E);
+        }
         --DLnum;
     } while (DLnum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);

@@ -6,6 +6,7 @@
 #include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "platform/Ansi.h"
 #include "platform/Clock.h"
@@ -44,6 +45,20 @@ void showRow(const QString &name, const QString &date)
 }
 
 QString textDataDrive() { return Para.TextDataDrive.toString(); }
+
+// Whether `text` stands in the row the walk is in, before the next row.
+bool rowHolds(const PageWalk &page, const QString &text)
+{
+    const qsizetype at = page.page().indexOf(text, page.position());
+    if (at < 0)
+        return false;
+    for (const QString &end : TableRow::htmlEnds()) {
+        const qsizetype next = page.page().indexOf(end, page.position());
+        if (next >= 0 && next < at)
+            return false;
+    }
+    return true;
+}
 
 QString textFolder() { return FormText(QStringLiteral("TextFolder")); }
 
@@ -142,7 +157,8 @@ void removeSavedPage(const QString &saved)
 
 // Labo225's Nikkei 225 futures: the day-session open, high, low and close of
 // each date. Rows whose day-session cells are gone (no "<!--日中 -->" left
-// further down) are passed over but still count against the day count.
+// further down, or none in the row itself) are passed over but still count
+// against the day count.
 void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, const QString &line, int DLNum)
 {
     StartDat = countBack(StartDat, DLNum);
@@ -153,22 +169,35 @@ void AddNikkeiDataFromLine(int Arow, const QString &toFname, QString StartDat, c
     }
     BeginCloses(DLNum);
     TextDataBatch batch;
+    const QString daySession = QStringLiteral("<!--日中 -->");
     // Whether a day-session cell is still ahead, without searching the rest
     // of the page again at every row.
-    const qsizetype lastDaySession = page.page().lastIndexOf(QStringLiteral("<!--日中 -->"));
+    const qsizetype lastDaySession = page.page().lastIndexOf(daySession);
 
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
+        // The row before ends where this one starts.
+        page.skipRow();
         const QString Date = labo225Date(page.cell(QStringLiteral("<th>"), QStringLiteral("</th>")));
         showRow(toFname, Date);
+        // The day-session cells stand between the date and the next row's
+        // "<tr", behind the row's own day-session comment.
+        page.beginRow(TableRow::htmlEnds());
         if (lastDaySession >= page.position()) {
+            const bool ownSession = rowHolds(page, daySession);
             const QString S = page.cell(QStringLiteral("<td><!--始値 -->"), cellEnd);
             const QString H = page.cell(QStringLiteral("<td><!--高値 -->"), cellEnd);
             const QString L = page.cell(QStringLiteral("<td><!--安値 -->"), cellEnd);
             const QString E = page.cell(QStringLiteral("<td><!--終値 -->"), cellEnd);
-            showRow(toFname, Date);
-            AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
-            KeepClose(DLNum, E);
+            if (!page.rowShort()) {
+                showRow(toFname, Date);
+                AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
+                KeepClose(DLNum, E);
+            } else if (ownSession) {
+                TableRow::refuse(page, QStringLiteral("labo225-") + toFname, Date);
+            }
+            // A day without a session of its own ("-" across the row) is
+            // passed over, as the days after the last session are.
         }
         // A count of zero or less takes the newest row only.
         --DLNum;
@@ -195,15 +224,24 @@ void AddTopixDataFromLine(const QString &toFname, QString StartDat, const QStrin
     const QString cell = QStringLiteral("<td>");
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
+        // The row before ends where this one starts.
+        page.skipRow();
         const qsizetype before = page.position();
         const QString Date = labo225Date(page.cell(QStringLiteral("<tr><th>"), QStringLiteral("</th>")));
+        const bool dated = page.position() != before;
         showRow(toFname, Date);
+        // The four cells stand between the date and the next row's "<tr".
+        page.beginRow(TableRow::htmlEnds());
         const QString S = page.cell(cell, cellEnd);
         const QString H = page.cell(cell, cellEnd);
         const QString L = page.cell(cell, cellEnd);
         const QString E = page.cell(cell, cellEnd);
         showRow(toFname, Date);
-        AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
+        // Past the last row there is neither a date nor a row to name.
+        if (!page.rowShort())
+            AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E}));
+        else if (dated)
+            TableRow::refuse(page, QStringLiteral("labo225-") + toFname, Date);
         if (budget)
             --*budget;
         if (walkOver(page, budget && *budget == 0, Date, StartDat))
@@ -258,18 +296,27 @@ void AddDataFromLine(int Arow, SakimonoType Kind, const QString &Src, const QStr
     const QString value = QStringLiteral("<td data-real-value=\"");
     const QString valueEnd = QStringLiteral("\">");
     for (;;) {
+        // The row before ends where this one starts.
+        page.skipRow();
         // 2025年01月15日
         const QString cell = page.cell(QStringLiteral("class=\"first left bold noWrap\">"), QStringLiteral("</td>"));
         const QString Date = cell.mid(2, 2) + cell.mid(5, 2) + cell.mid(8, 2);
         if (!Date.isEmpty()) {
             showRow(toFname, Date);
+            // The close, open, high, low and volume stand between the date
+            // and the next row's "<tr".
+            page.beginRow(TableRow::htmlEnds());
             const QString E = page.cell(value, QStringLiteral("\" class="));
             const QString S = investingCell(page.cell(value, valueEnd));
             const QString H = investingCell(page.cell(value, valueEnd));
             const QString L = investingCell(page.cell(value, valueEnd));
             const QString V = investingCell(page.cell(QStringLiteral("l-value=\""), valueEnd));
-            AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E, investingVolume(Kind, V)}));
-            KeepClose(DLNum, E);
+            if (page.rowShort()) {
+                TableRow::refuse(page, toFname, Date);
+            } else {
+                AddToTextData(textDataDrive(), toFname, DataRow({Date, S, H, L, E, investingVolume(Kind, V)}));
+                KeepClose(DLNum, E);
+            }
         }
         --DLNum;
         if (walkOver(page, DLNum <= 0, Date, StartDat))
@@ -356,7 +403,14 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
     qint32 day = 0;
     const QString cellEnd = QStringLiteral("</td>");
     for (;;) {
+        // The row before ends where this one starts.
+        page.skipRow();
+        const qsizetype before = page.position();
         QString cell = page.cell(QStringLiteral("<th>"), QStringLiteral("</th>"));
+        // Past the last date there is no row left: the date before it
+        // must not stand for one.
+        if (page.position() == before)
+            break;
         qsizetype p = cell.indexOf(QLatin1Char('/'));
         if (p >= 0) {
             year = Toint(ShortString(cell.left(p)));
@@ -374,16 +428,23 @@ void GetKabukaDataFromTradeMasterLabo(int Arow, const QString &inFname, const QS
             break;
         const QString Date = slashed.left(2) + slashed.mid(3, 2) + slashed.mid(6, 2);
         showRow(toFname, Date);
+        // The four day-session cells stand between the date and the next
+        // row's "<tr".
+        page.beginRow(TableRow::htmlEnds());
         const QString S = page.cell(QStringLiteral("<td><!--始値 -->"), cellEnd);
         const QString H = page.cell(QStringLiteral("<td><!--高値 -->"), cellEnd);
         const QString L = page.cell(QStringLiteral("<td><!--安値 -->"), cellEnd);
         const QString E = page.cell(QStringLiteral("<td><!--終値 -->"), cellEnd);
-        // A session not traded yet shows "-": neither it nor anything older
-        // is taken this time.
-        if (S.isEmpty() || E.isEmpty() || Toint(ShortString(S)) < 1 || Toint(ShortString(E)) < 1)
-            break;
-        AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), DataRow({Date, S, H, L, E}));
-        KeepClose(DLNum, E);
+        if (page.rowShort()) {
+            TableRow::refuse(page, QStringLiteral("trade-master-labo-") + toFname, Date);
+        } else {
+            // A session not traded yet shows "-": neither it nor anything
+            // older is taken this time.
+            if (S.isEmpty() || E.isEmpty() || Toint(ShortString(S)) < 1 || Toint(ShortString(E)) < 1)
+                break;
+            AddToTextData(textFolder(), toFname + QStringLiteral(".csv"), DataRow({Date, S, H, L, E}));
+            KeepClose(DLNum, E);
+        }
         // A count of zero or less takes the newest row only.
         --DLNum;
         if (DLNum <= 0 || page.restSize() < 100)

@@ -10,6 +10,7 @@
 #include "Kawase.h"
 #include "Sakimono.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "TextSources.h"
 #include "platform/Clock.h"
@@ -170,6 +171,8 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
     const QString spanCell = QStringLiteral("\">");
     const QString spanCellEnd = QStringLiteral("</span></td>");
     for (;;) {
+        // The row before ends where this one starts.
+        page.skipRow();
         // The time element's attribute and closing bracket take 13
         // characters; the date shown follows as yy/mm/dd.
         const QString Date = page.cell(QStringLiteral("<time datetime="), QStringLiteral("</time>")).mid(13, 8);
@@ -177,6 +180,9 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
             break;
         ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
         const QString rowDate = Date.mid(0, 2) + Date.mid(3, 2) + Date.mid(6, 2);
+        // The day's prices, its change and its volume stand between its
+        // date and the next row's "<tr".
+        page.beginRow(TableRow::htmlEnds());
         const QString S = page.cell(cell, cellEnd);
         const QString H = page.cell(cell, cellEnd);
         const QString L = page.cell(cell, cellEnd);
@@ -184,8 +190,12 @@ void GetKabukaDataFromKabutan(int Arow, const QString &inFname, const QString &o
         page.GetDataStr(spanCell, spanCellEnd);
         page.GetDataStr(spanCell, spanCellEnd);
         const QString D = page.cell(cell, cellEnd);
-        KeepClose(DLNum, E);
-        AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E, volumeField(D)}));
+        if (page.rowShort()) {
+            TableRow::refuse(page, QStringLiteral("kabutan-") + outFname, rowDate);
+        } else {
+            KeepClose(DLNum, E);
+            AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E, volumeField(D)}));
+        }
         --DLNum;
         if (DLNum <= 0)
             break;

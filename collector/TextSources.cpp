@@ -6,6 +6,7 @@
 #include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "platform/Ansi.h"
 #include "platform/Files.h"
@@ -49,6 +50,8 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
     const QString cellEnd = QStringLiteral("</div>");
     const auto next = [&] { return page.cell(cell, cellEnd); };
     do {
+        // The row before ends where this one starts.
+        page.skipRow();
         const QString E = next();
         page.GetDataStr(cell, QStringLiteral("<span class="));
         const QString Date = next();
@@ -56,14 +59,22 @@ void GetNikkeiStockIndex(int Arow, const QString &inFname, const QString &outFna
         if (Date.isEmpty() || rowDate.size() != 6)
             break;
         ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        // The open, high and low, each with the time it was reached, are
+        // the rows of the table that follows the date: the day's values end
+        // with that table.
+        page.beginRow({QStringLiteral("</table>")});
         const QString S = Trim(next());
         next();
         const QString H = Trim(next());
         next();
         const QString L = Trim(next());
         next();
-        AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E}));
-        KeepClose(DLnum, E);
+        if (page.rowShort()) {
+            TableRow::refuse(page, QStringLiteral("nikkei-") + outFname, rowDate);
+        } else {
+            AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), DataRow({rowDate, S, H, L, E}));
+            KeepClose(DLnum, E);
+        }
         --DLnum;
     } while (DLnum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -94,11 +105,16 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
     const QString numCell = QStringLiteral("<td class=\"num\">");
     const QString cellEnd = QStringLiteral("</td>");
     do {
+        // The row before ends where this one starts.
+        page.skipRow();
         // yyyy/mm/dd; anything else is past the table.
         const QString Date = page.cell(dateCell, cellEnd);
         if (Date.size() != 10)
             break;
         ShowPrompt(outFname + QStringLiteral("  ") + Date, 100, clWindowText);
+        // All five cells share one marker: only a row that holds all five
+        // before the next "<tr" tells its close from its volume.
+        page.beginRow(TableRow::htmlEnds());
         const QString S = page.cell(numCell, cellEnd);
         const QString H = page.cell(numCell, cellEnd);
         const QString L = page.cell(numCell, cellEnd);
@@ -106,8 +122,12 @@ void GetSSECDataFromMinkabu(int Arow, const QString &inFname, const QString &out
         // Index rows keep an empty volume field: the volume cell is only
         // passed over.
         page.GetDataStr(numCell, cellEnd);
-        AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({yymmdd(Date), S, H, L, E, QString()}));
-        KeepClose(DLNum, E);
+        if (page.rowShort()) {
+            TableRow::refuse(page, QStringLiteral("minkabu-") + outFname, yymmdd(Date));
+        } else {
+            AddToTextData(Drive, outFname + QStringLiteral(".csv"), DataRow({yymmdd(Date), S, H, L, E, QString()}));
+            KeepClose(DLNum, E);
+        }
         --DLNum;
     } while (DLNum > 0);
     DispTextGrid(getLatestTextData, Arow, DLnumTemp);
@@ -144,24 +164,38 @@ void GetDataFromMonex(int Arow, const QString &Src, const QString &inFname, cons
     const QString cellEnd = QStringLiteral("</td>");
     QString previousPrice;
     bool hasPrevious = false;
-    int taken = 0;
-    QString Date;
-    QString E;
-    do {
-        Date = ChgDate(rest.cell(cell, cellEnd));
-        E = rest.cell(priceCell, cellEnd);
-        if (!Date.isEmpty()) {
+    int listed = 0;
+    for (;;) {
+        // The row before ends where this one starts.
+        rest.skipRow();
+        const QString Date = ChgDate(rest.cell(cell, cellEnd));
+        // The list ends at the first row without a date.
+        if (Date.isEmpty())
+            break;
+        // A day's price and net assets stand between its date and the next
+        // row's "<tr".
+        rest.beginRow(TableRow::htmlEnds());
+        const QString E = rest.cell(priceCell, cellEnd);
+        rest.GetDataStr(cell, cellEnd); // net assets
+        ++listed;
+        const bool refused = rest.rowShort();
+        if (refused) {
+            TableRow::refuse(rest, QStringLiteral("monex-") + outFname, Date);
+        } else {
             // A fund has one price a day: it stands for open, high, low and close.
             AddToTextData(textFolder(), outFname + QStringLiteral(".csv"), DataRow({Date, E, E, E, E}));
             KeepClose(DLnum, E);
-            if (++taken == 2) {
+            if (listed == 2) {
                 previousPrice = E;
                 hasPrevious = true;
             }
-            rest.GetDataStr(cell, cellEnd); // net assets
         }
         ++DLnum;
-    } while (!Date.isEmpty() && !E.isEmpty());
+        // A day whose price cell is there but empty ends the list; a day
+        // refused is still a day of the list, and the older ones follow.
+        if (E.isEmpty() && !refused)
+            break;
+    }
 
     // The list is newest first, so its prices land above the day count, while
     // the text table compares the newest price with the entry one below it:

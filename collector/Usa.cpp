@@ -8,6 +8,7 @@
 #include "Outcome.h"
 #include "RunLog.h"
 #include "Sites.h"
+#include "TableRow.h"
 #include "Text.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -49,7 +50,7 @@ std::optional<HistoryRow> readRow(PageWalk &walk, const QString &key)
 {
     if (!walk.startAt(key))
         return std::nullopt;
-    walk.beginRow({QStringLiteral("<tr"), QStringLiteral("</table>")});
+    walk.beginRow(TableRow::htmlEnds());
     HistoryRow r;
     r.open = walk.cell(kPriceCell, kPriceCellEnd);
     r.high = walk.cell(kPriceCell, kPriceCellEnd);

@@ -3,6 +3,7 @@
 #include "DataIO.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
+#include "Outcome.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
@@ -22,6 +23,14 @@ const QString kFolder = QStringLiteral("c:\\tavrel\\textdata");
 
 QByteArray file(const QStringList &lines) { return Platform::joinLinesCrLf(lines); }
 
+// The page with `what` (which it must hold) written as `by`.
+QByteArray replaced(QByteArray page, const char *what, const char *by)
+{
+    if (!page.contains(what))
+        qFatal("fixture lacks %s", what);
+    return page.replace(what, by);
+}
+
 } // namespace
 
 class TestKabutan : public QObject
@@ -33,6 +42,8 @@ private slots:
     void rowsByDayCount_data();
     void rowsByDayCount();
     void gridShowsNewestCloseChangeAndRatio();
+    void brokenRowsAreNamedNotShifted_data();
+    void brokenRowsAreNamedNotShifted();
     void failures_data();
     void failures();
     void unreachableSiteEndsTheRun();
@@ -113,6 +124,56 @@ void TestKabutan::gridShowsNewestCloseChangeAndRatio()
     QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), 4, 1), QStringLiteral("   1.20"));
     QCOMPARE(DLnumTemp, 3);
     QCOMPARE(getLatestTextData[1], QStringLiteral("682.00"));
+}
+
+void TestKabutan::brokenRowsAreNamedNotShifted_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("refused");
+
+    // The middle one of the three newest days is broken; its neighbours
+    // must come out exactly as from the whole page.
+    const QByteArray page = fixture(QStringLiteral("kabutan/kabuka-0012.html"));
+    const QStringList outside{u8("250114: 値が行の中にありません")};
+    QTest::newRow("a row without its volume cell") << replaced(page, "<td>98,765,432</td>", "") << outside;
+    QTest::newRow("a row without its close")
+        << replaced(page, "<td>670.05</td><td>680.12</td>", "<td>670.05</td>") << outside;
+    QTest::newRow("a change without its span")
+        << replaced(page, "<td><span class=\"down\">-1.88</span></td>", "<td>-1.88</td>") << outside;
+    QTest::newRow("a price holding markup")
+        << replaced(page, "<td>681.10</td>", "<td><b>681.10</b></td>") << QStringList{u8("250114: 値にタグが含まれています")};
+    QTest::newRow("a high below its low")
+        << replaced(page, "<td>681.10</td>", "<td>660.00</td>") << QStringList{u8("250114: 高値が安値より低い")};
+}
+
+// A broken row is named in the item, which fails, and is not written; the
+// rows before and after it are written as the page shows them, the next
+// one not moved by a cell the broken one lacked.
+void TestKabutan::brokenRowsAreNamedNotShifted()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, refused);
+    TempPrefix prefix;
+    FakeForm form;
+    ScriptedUi ui;
+    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
+    m_server.serve(QStringLiteral("/broken"), page);
+
+    {
+        const Outcome::ItemScope item(u8("マザーズ指数"));
+        GetKabukaDataFromKabutan(1, QString(), u8("マザーズ指数"), m_server.url(QStringLiteral("/broken")), kFolder, 3);
+    }
+
+    QCOMPARE(form.report().items().size(), 1);
+    const Outcome::Item &outcome = form.report().items().first();
+    QCOMPARE(outcome.refused, refused);
+    QCOMPARE(outcome.result, Outcome::Result::Failed);
+    QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + u8("マザーズ指数.csv"))),
+             file({u8("マザーズ指数.csv"), QStringLiteral("F:DSHLE"),
+                   QStringLiteral("250110,675.50,684.00,671.20,682.00,"),
+                   QStringLiteral("250115,680.12,690.50,675.00,688.30,123456789")}));
+    QCOMPARE(form.promptTexts(), (QStringList{u8("マザーズ指数  25/01/15"), u8("マザーズ指数  25/01/14"),
+                                              u8("マザーズ指数  25/01/10")}));
 }
 
 void TestKabutan::failures_data()

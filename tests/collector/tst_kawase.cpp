@@ -72,6 +72,20 @@ const QMap<QString, QString> &pages()
             replaced(m[QStringLiteral("usd")], QStringLiteral("<th data-col-name=\"change\" class=\"noWrap\">"),
                      QStringLiteral("<th data-col-name=\"change\" class=\"noWrap pointer\">"));
         m[QStringLiteral("empty")] = QString();
+        // The second day, 14 January 2025, broken three ways.
+        const QString usd = m[QStringLiteral("usd")];
+        const auto broken = [&usd](const QString &what, const QString &by) {
+            if (!usd.contains(what))
+                qFatal("fixture lacks %s", qPrintable(what));
+            return replaced(usd, what, by);
+        };
+        m[QStringLiteral("usdCutAfterOpen")] =
+            broken(QStringLiteral("<td data-real-value=\"158.38\">158.38</td>\n<td data-real-value=\"157.27\">157.27</td>\n"
+                                  "<td class=\"bold greenFont\">0.37%</td>\n"),
+                   QString());
+        m[QStringLiteral("usdNoClose")] =
+            broken(QStringLiteral("<td class=\"greenFont\" data-real-value=\"158.07\">158.07</td>\n"), QString());
+        m[QStringLiteral("usdHighBelowLow")] = broken(QStringLiteral(">158.38<"), QStringLiteral(">157.00<"));
         return m;
     }();
     return p;
@@ -144,6 +158,8 @@ private slots:
 
     void investingPage_data();
     void investingPage();
+    void investingBrokenRowsAreNamedNotShifted_data();
+    void investingBrokenRowsAreNamedNotShifted();
     void investingFailures_data();
     void investingFailures();
     void investingSavedCopy_data();
@@ -337,8 +353,11 @@ void TestKawase::recordsTaken_data()
     QTest::newRow("session 02") << rec("D01", "02", "USD/JPY") << "" << "";
     QTest::newRow("session 1") << rec("D01", "1", "USD/JPY") << "" << "";
     QTest::newRow("nine fields") << "D01,20250113,01,GBP/JPY,CLK,0900,192.30,1000,193.10" << "" << "";
-    // Too short for its high, low and close: a row without them is refused.
+    // Too short for the values a row takes: named, and nothing written.
     QTest::newRow("ten fields") << "D01,20250113,01,AUD/JPY,CLK,0900,97.80,1000,98.10,1500" << "" << "refused";
+    QTest::newRow("cut off before the volume")
+        << "D01,20250113,01,USD/JPY,CLK,0900,157.61,1012,157.98,1530,157.20,2359,157.43,-0.12,157.43" << ""
+        << "refused";
 }
 
 void TestKawase::recordsTaken()
@@ -353,8 +372,15 @@ void TestKawase::recordsTaken()
                    "text/csv");
     Desk desk;
 
-    DLTextDataFromTFX(day);
+    QStringList refused;
+    {
+        const Outcome::ItemScope item(QStringLiteral("TFX"));
+        DLTextDataFromTFX(day);
+        refused = item.item().refused;
+    }
 
+    QCOMPARE(refused, row == QLatin1String("refused") ? QStringList{QStringLiteral("250113: 値が行の中にありません")}
+                                                      : QStringList());
     QStringList prompts{kTemp + QStringLiteral("  ") + day};
     Files files;
     if (!row.isEmpty())
@@ -546,6 +572,43 @@ void TestKawase::investingPage()
     QCOMPARE(DLnumTemp, days);
     QCOMPARE(desk.ui.texts(), QStringList());
     QCOMPARE(desk.ui.beeps, 0);
+}
+
+void TestKawase::investingBrokenRowsAreNamedNotShifted_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("refused");
+
+    QTest::newRow("a row cut off after its open")
+        << "usdCutAfterOpen" << QStringList{QStringLiteral("250114: 値が行の中にありません")};
+    // Any cell of the row stands for any price: the change cell moves up
+    // into the low's place, and the row's checks refuse it.
+    QTest::newRow("a row without its close")
+        << "usdNoClose" << QStringList{QStringLiteral("250114: 安値が数値ではありません")};
+    QTest::newRow("a high below its low") << "usdHighBelowLow" << QStringList{QStringLiteral("250114: 高値が安値より低い")};
+}
+
+// A broken row of the three newest is named in the item, which fails, and
+// is not written; the rows around it are written as the page shows them,
+// none of them moved by a cell the broken one lacked.
+void TestKawase::investingBrokenRowsAreNamedNotShifted()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, refused);
+
+    Desk desk;
+    {
+        const Outcome::ItemScope item(QStringLiteral("USD_JPY"));
+        GetKawaseDataFromInvestingSub(5, QString(), QStringLiteral("USD_JPY"), pageUrl(page), 3);
+    }
+
+    QCOMPARE(desk.form.report().items().size(), 1);
+    const Outcome::Item &outcome = desk.form.report().items().first();
+    QCOMPARE(outcome.refused, refused);
+    QCOMPARE(outcome.result, Outcome::Result::Failed);
+    compareFiles(desk, kBoxDir,
+                 Files{{"USD_JPY.csv", withHeader("USD_JPY.csv", {"250113,157.74,158.21,157.02,157.48",
+                                                                  "250115,158.07,158.29,156.06,156.48"})}});
 }
 
 void TestKawase::investingFailures_data()

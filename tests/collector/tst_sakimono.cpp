@@ -6,6 +6,7 @@
 #include "DataIO.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
+#include "Outcome.h"
 #include "Sakimono.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
@@ -76,7 +77,26 @@ const QMap<QString, QByteArray> &pages()
         m["mini"] = text("tml-mini.html");
         m["miniNotTraded"] = replaced(m["mini"], "<!--始値 -->38,565", "<!--始値 -->-");
         m["miniNoHeading"] = replaced(m["mini"], ">日中</td>", ">日中取引</td>");
+        // Broken rows among good ones: each breaks the second day, 14
+        // January 2025 (the first on the Trade Master Labo page, which is
+        // walked only down to yesterday).
+        m["nikkeiNoClose"] = replaced(m["nikkei"], "<td><!--終値 -->38,470</td>", "");
+        m["nikkeiNoSession"] = replaced(m["nikkei"],
+                                        "<!--日中 --><td><!--始値 -->39,020</td><td><!--高値 -->39,080</td>"
+                                        "<td><!--安値 -->38,420</td><td><!--終値 -->38,470</td>",
+                                        "<td colspan=\"4\">-</td>");
+        m["topixNoClose"] = replaced(m["topix"], "<td>2,690.5</td><td>2,693.0</td>", "<td>2,690.5</td>");
+        m["topixHighBelowLow"] = replaced(m["topix"], "<td>2,725.5</td>", "<td>2,600.0</td>");
+        m["miniNoClose"] = replaced(m["mini"], "<td><!--終値 -->38,415</td>", "");
+        m["miniTodayOnly"] = replaced(withoutRows(m["mini"], {"2025/01/14", "2025/01/10", "2025/01/09", "2025/01/08"}),
+                                      "夜間取引は含みません。",
+                                      "夜間取引は含みません。前日以前の値は翌営業日の朝に掲載します。掲載しているデータの"
+                                      "正確性については万全を期しておりますが、その内容を保証するものではありません。");
+        m["miniMarkup"] = replaced(m["mini"], "<!--高値 -->38,625", "<!--高値 --><b>38,625</b>");
         m["invFutures"] = text("investing-nikkei-futures.html");
+        m["invFuturesNoVolume"] =
+            replaced(m["invFutures"], "<td class=\"noWrap\" data-real-value=\"52.5K\">52.5K</td>", "");
+        m["invFuturesHighBelowLow"] = replaced(m["invFutures"], "data-real-value=\"39,080\"", "data-real-value=\"38,000\"");
         m["invFuturesNoHeading"] = replaced(m["invFutures"], "<th data-col-name=\"vol\" class=\"noWrap\">",
                                             "<th data-col-name=\"vol\" class=\"noWrap right\">");
         m["invWti"] = text("investing-wti.html");
@@ -220,6 +240,8 @@ private slots:
     void init();
     void walks_data();
     void walks();
+    void brokenRowsAreNamedNotShifted_data();
+    void brokenRowsAreNamedNotShifted();
     void failures_data();
     void failures();
     void unknownKindFetchesNothing_data();
@@ -330,6 +352,13 @@ void TestSakimono::walks_data()
         << int(LaboNikkei) << "nikkei" << nkHeader << 8 << kToday << Entries{{1, "kept"}}
         << futures("日経先物", nkRows(nkDates)) << shownRows(nk, nkDates, 2) + QStringList{nk + "  241230"} << nkGrid
         << Entries{{8, "38410"}, {2, "39330"}, {1, ""}};
+    // Its cells are not looked for in the next row: the day is passed over
+    // as the days after the last session are.
+    QTest::newRow("labo225 nikkei: a day without its session amid the others")
+        << int(LaboNikkei) << "nikkeiNoSession" << kNone << 3 << kToday << Entries{}
+        << futures("日経先物", nkRows({"250115", "250110"}))
+        << QStringList{nk + "  250115", nk + "  250115", nk + "  250114", nk + "  250110", nk + "  250110"}
+        << QStringList{"  38410", "", ""} << Entries{{3, "38410"}, {2, ""}, {1, "39190"}};
     QTest::newRow("labo225 nikkei: newest 250110, day count 3: three rows at most")
         << int(LaboNikkei) << "nikkeiFrom0110" << nkUpTo0110 << 3 << kToday << Entries{{0, "kept"}}
         << futures("日経先物", nkRows({"250110", "250109", "250108"})) << shownRows(nk, {"250110", "250109", "250108"}, 2)
@@ -406,6 +435,11 @@ void TestSakimono::walks_data()
         << int(Mini) << "mini" << kNone << 3 << kToday << Entries{{1, "kept"}}
         << fileBytes(miniHeader + QStringList{mini0114, mini0115}) << shownRows(mini, {"250115", "250114"}, 1) << miniGrid
         << Entries{{3, "38415"}, {2, "38465"}, {1, ""}};
+    // The date before does not stand for a row past the table's end.
+    QTest::newRow("trade master labo: only today's row, text after the table")
+        << int(Mini) << "miniTodayOnly" << kNone << 3 << kToday << Entries{}
+        << fileBytes(miniHeader + QStringList{mini0115}) << shownRows(mini, {"250115"}, 1)
+        << QStringList{"  38415", "", ""} << Entries{{3, "38415"}, {2, ""}};
     QTest::newRow("trade master labo: the window's date plays no part")
         << int(Mini) << "mini" << kNone << 3 << QString() << Entries{}
         << fileBytes(miniHeader + QStringList{mini0114, mini0115}) << shownRows(mini, {"250115", "250114"}, 1) << miniGrid
@@ -477,7 +511,12 @@ void TestSakimono::walks()
     setEntries(before);
     pointSitesAt(page);
 
-    QVERIFY(run(s, days));
+    QStringList refused;
+    {
+        const Outcome::ItemScope item(QStringLiteral("futures"));
+        QVERIFY(run(s, days));
+        refused = item.item().refused;
+    }
 
     QCOMPARE(desk.written(), bytes == kNone ? QStringList() : QStringList{fileOf(s)});
     QCOMPARE(hostBytes(desk.prefix.onC(fileOf(s))), bytes == kNone ? QByteArray("<missing>") : bytes);
@@ -487,6 +526,73 @@ void TestSakimono::walks()
         QCOMPARE(getLatestTextData[size_t(it.key())], it.value());
     QCOMPARE(desk.ui.texts(), QStringList());
     QCOMPARE(desk.ui.beeps, 0);
+    // Walking past the rows names no row that is not there.
+    QCOMPARE(refused, QStringList());
+}
+
+void TestSakimono::brokenRowsAreNamedNotShifted_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("bytes"); // the file after, made by the source
+    QTest::addColumn<QStringList>("refused");
+
+    const QString outside = QStringLiteral("250114: 値が行の中にありません");
+    QTest::newRow("labo225 nikkei: a row without its close")
+        << int(LaboNikkei) << "nikkeiNoClose"
+        << futures("日経先物", {"250110,39450,39560,39120,39190", "250115,38560,38620,38270,38410"})
+        << QStringList{outside};
+
+    QStringList topix{"241226,2742.0,2770.0,2740.5,2768.0", "241227,2770.5,2798.0,2768.0,2795.5",
+                      "241230,2790.0,2795.5,2775.0,2779.0", "250106,2780.5,2782.0,2730.0,2738.5",
+                      "250107,2735.0,2768.0,2731.5,2765.0", "250108,2762.0,2771.5,2755.0,2760.5",
+                      "250109,2752.0,2758.5,2738.0,2745.0", "250110,2740.5,2748.0,2722.0,2727.5",
+                      "250115,2701.5,2712.0,2690.0,2698.5"};
+    QTest::newRow("labo225 topix: a row without its close")
+        << int(LaboTopix) << "topixNoClose" << futures("東証先物", topix) << QStringList{outside};
+    QTest::newRow("labo225 topix: a high below its low")
+        << int(LaboTopix) << "topixHighBelowLow" << futures("東証先物", topix)
+        << QStringList{QStringLiteral("250114: 高値が安値より低い")};
+
+    // Today's row is broken; yesterday's is still taken, and ends the walk.
+    const QByteArray mini = fileBytes({"日経ミニ先物.csv", "F:DSHLE", "250114,39025,39085,38415,38465"});
+    QTest::newRow("trade master labo: a row without its close")
+        << int(Mini) << "miniNoClose" << mini << QStringList{QStringLiteral("250115: 値が行の中にありません")};
+    QTest::newRow("trade master labo: a price holding markup")
+        << int(Mini) << "miniMarkup" << mini << QStringList{QStringLiteral("250115: 値にタグが含まれています")};
+
+    const QByteArray invNk =
+        futures("日経先物", {"250110,39450,39560,39120,39190,612.50", "250115,38560,38620,38270,38410,456.70"});
+    QTest::newRow("investing nikkei: a row without its volume")
+        << int(InvNikkei) << "invFuturesNoVolume" << invNk << QStringList{outside};
+    QTest::newRow("investing nikkei: a high below its low")
+        << int(InvNikkei) << "invFuturesHighBelowLow" << invNk << QStringList{QStringLiteral("250114: 高値が安値より低い")};
+}
+
+// A broken row is named in the item, which fails, and is not written; the
+// rows around it are written as the page shows them, none of them moved by
+// a cell the broken one lacked. Day count 3, no file yet.
+void TestSakimono::brokenRowsAreNamedNotShifted()
+{
+    QFETCH(int, source);
+    QFETCH(QString, page);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, refused);
+
+    Desk desk;
+    const Source s = Source(source);
+    pointSitesAt(page);
+    {
+        const Outcome::ItemScope item(QStringLiteral("futures"));
+        QVERIFY(run(s, 3));
+    }
+
+    QCOMPARE(desk.form.report().items().size(), 1);
+    const Outcome::Item &outcome = desk.form.report().items().first();
+    QCOMPARE(outcome.refused, refused);
+    QCOMPARE(outcome.result, Outcome::Result::Failed);
+    QCOMPARE(desk.written(), QStringList{fileOf(s)});
+    QCOMPARE(hostBytes(desk.prefix.onC(fileOf(s))), bytes);
 }
 
 void TestSakimono::failures_data()

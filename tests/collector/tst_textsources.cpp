@@ -4,6 +4,7 @@
 #include "DataIO.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
+#include "Outcome.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
 #include "TempPrefix.h"
@@ -38,6 +39,15 @@ QString text(const QString &fixtureName)
 }
 
 QString replaced(QString page, const QString &what, const QString &by) { return page.replace(what, by); }
+
+// The fixture `fixtureName` with `what`, which it must hold, written as `by`.
+QString broken(const QString &fixtureName, const QString &what, const QString &by)
+{
+    const QString page = text(fixtureName);
+    if (!page.contains(what))
+        qFatal("%s lacks %s", qPrintable(fixtureName), qPrintable(what));
+    return replaced(page, what, by);
+}
 
 // The page as a site written with CR LF gives it, each value on a line of
 // its own inside its cell.
@@ -168,6 +178,8 @@ private slots:
     void init();
     void walks_data();
     void walks();
+    void brokenRowsAreNamedNotShifted_data();
+    void brokenRowsAreNamedNotShifted();
     void failures_data();
     void failures();
     void errorsEndTheRun_data();
@@ -348,6 +360,93 @@ void TestTextSources::walks()
     QCOMPARE(desk.ui.texts(), QStringList());
     QCOMPARE(hostBytes(desk.prefix.onC(QStringLiteral("tavrel/line.txt"))),
              s == Monex ? Platform::toAnsi(pages()[page]) + "\r\n" : kOldLineFile);
+}
+
+void TestTextSources::brokenRowsAreNamedNotShifted_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("outFname");
+    QTest::addColumn<QStringList>("lines"); // the file after; empty: no file
+    QTest::addColumn<QStringList>("refused");
+
+    const QString outside = QStringLiteral(": 値が行の中にありません");
+
+    // The day's low is gone from its table: a value further down the page
+    // is not taken for it.
+    QTest::newRow("nikkei: the low missing, a value after its table")
+        << int(Nikkei)
+        << broken(QStringLiteral("nikkei-vi.html"),
+                  QStringLiteral("<tr><th>安値</th><td><div class=\"idx-val\"><!--daily_changing-->\n            21.02\n"
+                                 "          </div></td><td><div class=\"idx-time\"><!--daily_changing-->（14:30）</div></td></tr>\n"
+                                 "</table>"),
+                  QStringLiteral("</table>\n<div class=\"idx-prev\"><!--daily_changing-->21.00</div>"))
+        << QStringLiteral("日経ボラ") << QStringList() << QStringList{QStringLiteral("250115") + outside};
+
+    // Day count 3: the middle one of the three newest days is broken.
+    const QString ssec = QStringLiteral("minkabu-ssec.html");
+    const QStringList ssecLines = withHeader(QStringLiteral("^SSEC.csv"),
+                                             {QStringLiteral("250113,3180.00,3205.00,3170.50,3190.25,"),
+                                              QStringLiteral("250115,3230.00,3245.50,3221.25,3240.50,")});
+    QTest::newRow("minkabu: a row without its close")
+        << int(Minkabu) << broken(ssec, QStringLiteral("<td class=\"num\">3,227.00</td>"), QString())
+        << QStringLiteral("^SSEC") << ssecLines << QStringList{QStringLiteral("250114") + outside};
+    QTest::newRow("minkabu: a row without its volume")
+        << int(Minkabu) << broken(ssec, QStringLiteral("<td class=\"num\">39,876,000</td>"), QString())
+        << QStringLiteral("^SSEC") << ssecLines << QStringList{QStringLiteral("250114") + outside};
+    QTest::newRow("minkabu: a price holding markup")
+        << int(Minkabu)
+        << broken(ssec, QStringLiteral(">3,235.00<"), QStringLiteral("><span>3,235.00</span><"))
+        << QStringLiteral("^SSEC") << ssecLines << QStringList{QStringLiteral("250114: 値にタグが含まれています")};
+    QTest::newRow("minkabu: a high below its low")
+        << int(Minkabu) << broken(ssec, QStringLiteral(">3,235.00<"), QStringLiteral(">3,100.00<"))
+        << QStringLiteral("^SSEC") << ssecLines << QStringList{QStringLiteral("250114: 高値が安値より低い")};
+
+    // The whole list is taken: every day but the broken second one.
+    const QString fund = QStringLiteral("monex-fund.html");
+    const QStringList fundLines = withHeader(QStringLiteral("公益株式.csv"),
+                                             {QStringLiteral("250109,9990,9990,9990,9990"),
+                                              QStringLiteral("250110,9987,9987,9987,9987"),
+                                              QStringLiteral("250115,10123,10123,10123,10123")});
+    QTest::newRow("monex: a row without its price")
+        << int(Monex) << broken(fund, QStringLiteral("<td class=\"sp\">10,050</td>"), QString())
+        << QStringLiteral("公益株式") << fundLines << QStringList{QStringLiteral("250114") + outside};
+    QTest::newRow("monex: a row without its net assets")
+        << int(Monex) << broken(fund, QStringLiteral("<td>1,230</td>"), QString()) << QStringLiteral("公益株式")
+        << fundLines << QStringList{QStringLiteral("250114") + outside};
+    QTest::newRow("monex: a price holding markup")
+        << int(Monex) << broken(fund, QStringLiteral(">10,050<"), QStringLiteral(">10,050<br><"))
+        << QStringLiteral("公益株式") << fundLines << QStringList{QStringLiteral("250114: 値にタグが含まれています")};
+}
+
+// A broken row is named in the item, which fails, and is not written; the
+// rows around it are written as the page shows them, none of them moved by
+// a cell the broken one lacked.
+void TestTextSources::brokenRowsAreNamedNotShifted()
+{
+    QFETCH(int, source);
+    QFETCH(QString, page);
+    QFETCH(QString, outFname);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, refused);
+
+    Desk desk;
+    const Source s = Source(source);
+    m_server.serve(QStringLiteral("/p/broken"), page.toUtf8(), "text/html; charset=UTF-8");
+    {
+        const Outcome::ItemScope item(outFname);
+        run(s, outFname, pageUrl(QStringLiteral("broken")), 3);
+    }
+
+    QCOMPARE(desk.form.report().items().size(), 1);
+    const Outcome::Item &outcome = desk.form.report().items().first();
+    QCOMPARE(outcome.refused, refused);
+    QCOMPARE(outcome.result, Outcome::Result::Failed);
+    const QString file = (s == Minkabu ? QStringLiteral("tavrel/ssec/") : QStringLiteral("tavrel/textdata/")) + outFname
+        + QStringLiteral(".csv");
+    QCOMPARE(desk.written(), lines.isEmpty() ? QStringList() : QStringList{file});
+    if (!lines.isEmpty())
+        QCOMPARE(hostBytes(desk.prefix.onC(file)), fileBytes(lines));
 }
 
 void TestTextSources::failures_data()
