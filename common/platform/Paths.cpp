@@ -91,8 +91,12 @@ QString hostPath(const QString &winPath)
 #ifdef Q_OS_WIN
     return winPath;
 #else
-    if (winPath.isEmpty() || winPath.startsWith(QLatin1Char('/')))
+    if (winPath.isEmpty())
         return winPath;
+    // A host path, a folder picked outside every drive among them, is
+    // joined with its files by "\" as any other: both separate here too.
+    if (winPath.startsWith(QLatin1Char('/')))
+        return QString(winPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString base;
     QString rest;
     bool onDrive = true;
@@ -150,22 +154,75 @@ QString windowsPath(const QString &host)
         if (d.size() != 2 || d.at(1) != QLatin1Char(':'))
             continue;
         const QString root = QFileInfo(dosdevices.filePath(d)).canonicalFilePath();
-        if (root.isEmpty() || root == QLatin1String("/"))
+        if (root.isEmpty())
             continue;
-        if ((canonical == root || canonical.startsWith(root + QLatin1Char('/')))
-            && root.size() > bestRoot.size()) {
+        const bool holds = root == QLatin1String("/") || canonical == root
+            || canonical.startsWith(root + QLatin1Char('/'));
+        if (holds && (bestDrive.isEmpty() || root.size() > bestRoot.size())) {
             bestRoot = root;
             bestDrive = d;
         }
     }
     if (bestDrive.isEmpty())
-        return QLatin1String("z:") + QString(canonical).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    QString rest = canonical.mid(bestRoot.size());
+        return canonical;
+    QString rest = bestRoot == QLatin1String("/") ? canonical : canonical.mid(bestRoot.size());
     rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
     if (rest.isEmpty())
         rest = QStringLiteral("\\");
     return bestDrive.toLower() + rest;
 #endif
+}
+
+QString shownHostPath(const QString &winPath)
+{
+#ifdef Q_OS_WIN
+    return winPath;
+#else
+    if (winPath.isEmpty())
+        return winPath;
+    const QString host = QDir::cleanPath(hostPath(winPath));
+    if (!host.startsWith(QLatin1Char('/')))
+        return host;
+    // The part that exists, from the root down, is resolved; what follows
+    // it is not there to resolve. One look per component, however long
+    // the path typed into a box.
+    const QStringList names = host.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString existing = QStringLiteral("/");
+    qsizetype found = 0;
+    for (; found < names.size(); ++found) {
+        const QString next = (found == 0 ? QString() : existing) + QLatin1Char('/') + names[found];
+        if (!QFileInfo::exists(next))
+            break;
+        existing = next;
+    }
+    QString shown = QFileInfo(existing).canonicalFilePath();
+    if (shown.isEmpty())
+        shown = existing;
+    for (qsizetype i = found; i < names.size(); ++i)
+        shown += (shown.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + names[i];
+    return shown;
+#endif
+}
+
+QString hostInBrackets(const QString &winPath)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(winPath);
+    return QString();
+#else
+    if (winPath.isEmpty() || winPath.startsWith(QLatin1Char('/')))
+        return QString();
+    return QStringLiteral("（") + shownHostPath(winPath) + QStringLiteral("）");
+#endif
+}
+
+QString shownPath(const QString &winPath) { return winPath + hostInBrackets(winPath); }
+
+QString dialogFolder(const QString &winPath)
+{
+    if (!winPath.isEmpty() && driveExists(winPath) && QFileInfo(hostPath(winPath)).isDir())
+        return shownHostPath(winPath);
+    return QDir::homePath();
 }
 
 QString stateFolder()

@@ -19,14 +19,39 @@ QString driveFolder(QChar letter);
 bool driveExists(const QString &winPath);
 
 // Windows path to host path. "\" and "/" both separate; a path that starts
-// with "/" is already a host path. Each component is matched exactly, else
-// without regard to letter case; components that do not exist yet are kept
-// as written, so a new file gets the name as written.
+// with "/" is already a host path (its "\" become "/"). Each component is
+// matched exactly, else without regard to letter case; components that do
+// not exist yet are kept as written, so a new file gets the name as written.
 QString hostPath(const QString &winPath);
 
 // Host path to the Windows form a user would see: under the drive whose
-// folder holds it, else under z: as Wine shows the rest of the file system.
+// folder holds it (the deepest one, so c: wins over z: for its own files),
+// z: being the rest of the file system as Wine shows it. A prefix without
+// a drive for it (no z:) leaves the host path as it is, which hostPath
+// takes back unchanged: a Windows form that no drive maps back would name
+// a folder that cannot be reached.
 QString windowsPath(const QString &hostPath);
+
+// The host path of `winPath` as a person finds it in a file manager: the
+// drive's link (dosdevices/c:) and any other link on the way resolved, so
+// drive C reads as the prefix's drive_c; the part that does not exist yet
+// is kept as written. The path itself on Windows.
+QString shownHostPath(const QString &winPath);
+
+// "（host path）" to follow a Windows path in a message, so that a Linux
+// user learns where the folder or file is; empty on Windows, where the
+// Windows path is the host's own, and for a path already written the
+// host's way ("/home/...").
+QString hostInBrackets(const QString &winPath);
+
+// The host folder a folder or file dialog opens at for `winPath`: the
+// folder it names when that exists (links resolved), else the user's home
+// folder.
+QString dialogFolder(const QString &winPath);
+
+// `winPath` followed by hostInBrackets: how a message names a folder or
+// file that it looked for.
+QString shownPath(const QString &winPath);
 
 // The folder of Harvex's own state (its run log): $XDG_STATE_HOME/harvex,
 // else ~/.local/state/harvex; %LOCALAPPDATA%\Harvex on Windows. Never one

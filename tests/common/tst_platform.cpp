@@ -39,7 +39,10 @@ private slots:
     void pathsStayOnTheirDrive_data();
     void pathsStayOnTheirDrive();
     void ansiDecoderInPieces();
+    void windowsFormOfHostFolders_data();
     void windowsFormOfHostFolders();
+    void hostPathsAsShown_data();
+    void hostPathsAsShown();
     void folderPart_data();
     void folderPart();
     void windowsDeviceNames_data();
@@ -254,18 +257,95 @@ void TestPlatform::ansiDecoderInPieces()
     }
 }
 
+void TestPlatform::windowsFormOfHostFolders_data()
+{
+    QTest::addColumn<bool>("rootDrive"); // the prefix has Z: for the whole file system
+    QTest::addColumn<QString>("where");  // "c": a folder on drive C; "elsewhere": a folder outside the prefix; "/"
+    QTest::addColumn<QString>("form");   // the Windows form; "z:": Z: and the host path; "host": the host path itself
+    QTest::newRow("on drive C, with Z:") << true << "c" << "c:\\tavrel\\textdata";
+    QTest::newRow("on drive C, without Z:") << false << "c" << "c:\\tavrel\\textdata";
+    QTest::newRow("elsewhere, with Z:") << true << "elsewhere" << "z:";
+    QTest::newRow("the root, with Z:") << true << "/" << "z:\\";
+    // No drive maps it back: the host path is a path the system takes as
+    // it is, where a Z: form would name a drive that is not there.
+    QTest::newRow("elsewhere, without Z:") << false << "elsewhere" << "host";
+}
+
+// A folder picked anywhere gets a Windows form that maps back to it: the
+// system finds, reads and writes the same folder through it.
 void TestPlatform::windowsFormOfHostFolders()
 {
 #ifdef Q_OS_WIN
     QSKIP("paths are the system's own on Windows");
 #endif
+    QFETCH(bool, rootDrive);
+    QFETCH(QString, where);
+    QFETCH(QString, form);
     TempPrefix prefix;
-    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
-    QCOMPARE(Platform::windowsPath(prefix.onC(QStringLiteral("tavrel/textdata"))),
-             QStringLiteral("c:\\tavrel\\textdata"));
-    QTemporaryDir outside;
-    const QString canonical = QFileInfo(outside.path()).canonicalFilePath();
-    QCOMPARE(Platform::windowsPath(outside.path()), QStringLiteral("z:") + QString(canonical).replace('/', '\\'));
+    if (rootDrive)
+        prefix.addRootDrive();
+    QTemporaryDir elsewhere;
+    QString host = QStringLiteral("/");
+    if (where == QLatin1String("c")) {
+        host = prefix.onC(QStringLiteral("tavrel/textdata"));
+        QVERIFY(QDir().mkpath(host));
+    } else if (where == QLatin1String("elsewhere")) {
+        host = elsewhere.path();
+    }
+    const QString canonical = QFileInfo(host).canonicalFilePath();
+    const QString winPath = Platform::windowsPath(host);
+    if (form == QLatin1String("z:"))
+        QCOMPARE(winPath, QStringLiteral("z:") + QString(canonical).replace('/', '\\'));
+    else if (form == QLatin1String("host"))
+        QCOMPARE(winPath, canonical);
+    else
+        QCOMPARE(winPath, form);
+
+    QVERIFY(Platform::folderExists(winPath));
+    QCOMPARE(QFileInfo(Platform::hostPath(winPath)).canonicalFilePath(), canonical);
+    QCOMPARE(Platform::shownHostPath(winPath), canonical);
+    if (where != QLatin1String("/")) {
+        // A Windows form in any letter case, as a Windows user writes it;
+        // a host path is the host's own, letter case and all.
+        const QString written = form == QLatin1String("host") ? winPath : winPath.toUpper();
+        QVERIFY(Platform::writeFile(written + QStringLiteral("\\Picked.txt"), "x"));
+        QCOMPARE(hostBytes(host + QStringLiteral("/Picked.txt")), QByteArray("x"));
+    }
+}
+
+void TestPlatform::hostPathsAsShown_data()
+{
+    QTest::addColumn<QString>("winPath");
+    QTest::addColumn<QString>("shown"); // "C/" stands for drive C's folder, "P/" for the prefix
+    QTest::newRow("a folder on drive C") << "c:\\tavrel\\textdata" << "C/tavrel/textdata";
+    QTest::newRow("a file still to be made") << "C:\\TAVREL\\New\\x.txt" << "C/tavrel/New/x.txt";
+    QTest::newRow("a drive the prefix lacks") << "d:\\data" << "P/dosdevices/d:/data";
+    QTest::newRow("a host path") << "" << "";
+}
+
+// Where a person finds a Windows path on the host: drive C is the prefix's
+// drive_c folder, not the link to it; what is not there yet is as written.
+void TestPlatform::hostPathsAsShown()
+{
+#ifdef Q_OS_WIN
+    QSKIP("paths are the system's own on Windows");
+#endif
+    QFETCH(QString, winPath);
+    QFETCH(QString, shown);
+    TempPrefix prefix;
+    QVERIFY(QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata"))));
+    const QString driveC = QFileInfo(prefix.driveC()).canonicalFilePath();
+    const QString root = QFileInfo(prefix.prefix()).canonicalFilePath();
+    if (winPath.isEmpty()) {
+        // A host path is shown as it is, and named once.
+        winPath = driveC + QStringLiteral("/tavrel");
+        shown = winPath;
+        QCOMPARE(Platform::shownPath(winPath), winPath);
+    } else {
+        shown.replace(QStringLiteral("C/"), driveC + QLatin1Char('/')).replace(QStringLiteral("P/"), root + QLatin1Char('/'));
+        QCOMPARE(Platform::shownPath(winPath), winPath + QStringLiteral("（") + shown + QStringLiteral("）"));
+    }
+    QCOMPARE(Platform::shownHostPath(winPath), shown);
 }
 
 void TestPlatform::folderPart_data()

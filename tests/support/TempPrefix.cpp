@@ -48,6 +48,10 @@ QString TempPrefix::addDrive(QChar)
     return QString();
 }
 
+void TempPrefix::addRootDrive() {}
+
+QString TempPrefix::shownOnC(const QString &winPath, const QString &) const { return winPath; }
+
 QProcessEnvironment TempPrefix::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,6 +97,17 @@ QString TempPrefix::addDrive(QChar letter)
     QFile::link(QStringLiteral("../") + name,
                 root.filePath(QStringLiteral("dosdevices/") + letter.toLower() + QLatin1Char(':')));
     return root.filePath(name);
+}
+
+void TempPrefix::addRootDrive()
+{
+    QFile::link(QStringLiteral("/"), QDir(m_dir.path()).filePath(QStringLiteral("dosdevices/z:")));
+}
+
+QString TempPrefix::shownOnC(const QString &winPath, const QString &rel) const
+{
+    return winPath + QStringLiteral("（") + QFileInfo(m_driveC).canonicalFilePath() + QLatin1Char('/') + rel
+        + QStringLiteral("）");
 }
 
 QProcessEnvironment TempPrefix::environment() const

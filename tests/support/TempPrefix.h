@@ -26,6 +26,13 @@ public:
     QString driveC() const { return m_driveC; }
     // Adds a drive letter linked to a new folder of its own; returns it.
     QString addDrive(QChar letter);
+    // Links drive Z: to the root of the file system, as Wine does in every
+    // prefix it makes. Nothing on Windows.
+    void addRootDrive();
+    // How a message names `winPath`, the path `rel` (written with "/")
+    // below drive C: the Windows path, then, off Windows, the host path
+    // through the prefix's drive_c folder in full-width brackets.
+    QString shownOnC(const QString &winPath, const QString &rel) const;
     // Host path of a file on drive C written with "/" ("tavrel/line.txt").
     QString onC(const QString &rel) const { return m_driveC + QLatin1Char('/') + rel; }
     // Harvex's state folder (the run log) while the prefix lives.
