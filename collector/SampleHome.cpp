@@ -32,6 +32,16 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// Drive Z: is the whole file system, as Wine gives every prefix it makes:
+// a folder picked anywhere then has a Windows form that maps back. A prefix
+// made before it had Z: gets it now; an entry already there is the user's.
+void linkDriveZ(const QDir &root)
+{
+    const QString linkZ = root.filePath(QStringLiteral("dosdevices/z:"));
+    if (!QFileInfo(linkZ).isSymLink() && !QFileInfo::exists(linkZ))
+        QFile::link(QStringLiteral("/"), linkZ);
+}
+
 } // namespace
 
 QString makeSampleHome()
@@ -51,6 +61,9 @@ QString makeSampleHome()
             || !QFile::link(QStringLiteral("../drive_c"), linkC))
             return QStringLiteral("Could not lay out drive C: in %1").arg(prefix);
     }
+    // Without Z: a folder outside the drives keeps its host path, which
+    // works as well: the home is made all the same.
+    linkDriveZ(root);
     // The home as Harvex looks for it: without regard to letter case.
     const QString home = Platform::hostPath(QStringLiteral("c:\\tavrel"));
     if (QFileInfo::exists(home))

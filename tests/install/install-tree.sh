@@ -106,6 +106,22 @@ if [ -d "$made" ]; then
     || { cat "$tmp/diff.log"; fail "the sample home differs from share/harvex/sample-home"; }
   [ "$(readlink "$home/.local/share/harvex/dosdevices/c:")" = ../drive_c ] \
     || fail "drive C: of Harvex's own prefix is not its drive_c folder"
+  # Drive Z: is the whole file system, as in a prefix Wine makes; a prefix
+  # made without it gets it at the next start.
+  drive_z=$home/.local/share/harvex/dosdevices/z:
+  [ "$(readlink "$drive_z")" = / ] || fail "drive Z: of Harvex's own prefix is not /"
+  rm -f "$drive_z"
+  (run "$usr/bin/Harvex") >"$tmp/window2.log" 2>&1 &
+  harvex_pid=$!
+  for _ in $(seq 1 300); do
+    [ -L "$drive_z" ] && break
+    kill -0 "$harvex_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$harvex_pid" 2>/dev/null || true
+  wait "$harvex_pid" 2>/dev/null || true
+  harvex_pid=""
+  [ "$(readlink "$drive_z")" = / ] || { cat "$tmp/window2.log"; fail "a prefix made without drive Z: did not get it"; }
 else
   cat "$tmp/window.log"
   fail "the installed Harvex made no sample home"
