@@ -278,7 +278,13 @@ void TGetDataForm::buildTextTab(QWidget *page)
 {
     connectClick(boldButton("DoGetTextData", u8("テキストデータを取得"), page), &TGetDataForm::DoGetTextDataClick);
 
-    label(u8("ホームフォルダー"), page, 226, 16, box("HomeFolder", page, QRect(352, 12, 288, 23)));
+    auto *home = box("HomeFolder", page, QRect(352, 12, 288, 23));
+    label(u8("ホームフォルダー"), page, 226, 16, home);
+    // Where c:\tavrel is on this machine: under Wine a folder of the prefix.
+    connect(home, &QLineEdit::textChanged, home, [home](const QString &folder) {
+        const QString host = Platform::shownHostPath(folder);
+        home->setToolTip(host == folder ? QString() : host);
+    });
     button("HomeSanshoBtn", u8("参照"), page, QRect(646, 11, 64, 25));
     label(u8("テキストフォルダー"), page, 226, 46, box("TextFolder", page, QRect(352, 42, 288, 23)));
     button("TextSanshoBtn", u8("参照"), page, QRect(646, 41, 64, 25));
@@ -1030,7 +1036,7 @@ void TGetDataForm::HPJampListChange(int index) { Platform::shell().openUrl(jumpT
 
 void TGetDataForm::pickFolder(const QString &title, QLineEdit *target, AnsiStr<100> *field)
 {
-    const auto chosen = Platform::ui().pickFolder(title);
+    const auto chosen = Platform::ui().pickFolder(title, Platform::dialogFolder(target->text()));
     if (!chosen || chosen->isEmpty())
         return;
     const QString folder = Platform::windowsPath(*chosen);
@@ -1042,8 +1048,8 @@ void TGetDataForm::pickFolder(const QString &title, QLineEdit *target, AnsiStr<1
 
 void TGetDataForm::KessanOutFileBtnClick()
 {
-    const auto chosen = Platform::ui().pickOpenFile(u8("決算ファイル(*.kak,*.yos)|*.kak;*.yos"),
-                                                    Platform::hostPath(Para.GyosekiDrive.toString()));
+    const auto chosen = Platform::ui().pickOpenFile(QString(), u8("決算ファイル(*.kak,*.yos)|*.kak;*.yos"),
+                                                    Platform::dialogFolder(Para.GyosekiDrive.toString()), QString());
     if (chosen)
         setText(QStringLiteral("KessanoutFile"), QFileInfo(*chosen).fileName());
 }

@@ -69,27 +69,30 @@ void DesktopUi::beep()
 
 namespace Platform {
 
-std::optional<QString> DesktopUi::pickFolder(const QString &title)
+std::optional<QString> DesktopUi::pickFolder(const QString &title, const QString &startDir)
 {
     if (!canShow())
-        return m_console.pickFolder(title);
-    const QString dir = QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+        return m_console.pickFolder(title, startDir);
+    const QString dir = QFileDialog::getExistingDirectory(nullptr, title, startDir, QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
     return dir;
 }
 
-std::optional<QString> DesktopUi::pickOpenFile(const QString &filter, const QString &initialDir)
+std::optional<QString> DesktopUi::pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                              const QString &fileName)
 {
     if (!canShow())
-        return m_console.pickOpenFile(filter, initialDir);
+        return m_console.pickOpenFile(title, filter, initialDir, fileName);
     // "説明(*.a,*.b)|*.a;*.b" becomes Qt's "説明(*.a,*.b) (*.a *.b)".
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList qtFilters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
         qtFilters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))
                 + QLatin1Char(')');
-    const QString file = QFileDialog::getOpenFileName(nullptr, QString(), initialDir, qtFilters.join(QStringLiteral(";;")));
+    // A file name after the folder is the one the dialog proposes.
+    const QString start = fileName.isEmpty() ? initialDir : initialDir + QLatin1Char('/') + fileName;
+    const QString file = QFileDialog::getOpenFileName(nullptr, title, start, qtFilters.join(QStringLiteral(";;")));
     if (file.isEmpty())
         return std::nullopt;
     return file;

@@ -15,8 +15,9 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override;
-    std::optional<QString> pickFolder(const QString &title) override;
-    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
+    std::optional<QString> pickFolder(const QString &title, const QString &startDir) override;
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                        const QString &fileName) override;
 
 private:
     bool canShow() const;

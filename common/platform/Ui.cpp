@@ -63,9 +63,12 @@ std::optional<QString> ConsoleUi::inputBox(const QString &, const QString &,
 
 void ConsoleUi::beep() {}
 
-std::optional<QString> ConsoleUi::pickFolder(const QString &) { return std::nullopt; }
+std::optional<QString> ConsoleUi::pickFolder(const QString &, const QString &) { return std::nullopt; }
 
-std::optional<QString> ConsoleUi::pickOpenFile(const QString &, const QString &) { return std::nullopt; }
+std::optional<QString> ConsoleUi::pickOpenFile(const QString &, const QString &, const QString &, const QString &)
+{
+    return std::nullopt;
+}
 
 #ifndef Q_OS_WIN
 namespace {
@@ -200,13 +203,14 @@ public:
     {
         callOnAppThread([] { current().beep(); });
     }
-    std::optional<QString> pickFolder(const QString &title) override
+    std::optional<QString> pickFolder(const QString &title, const QString &startDir) override
     {
-        return callOnAppThread([&] { return current().pickFolder(title); });
+        return callOnAppThread([&] { return current().pickFolder(title, startDir); });
     }
-    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                        const QString &fileName) override
     {
-        return callOnAppThread([&] { return current().pickOpenFile(filter, initialDir); });
+        return callOnAppThread([&] { return current().pickOpenFile(title, filter, initialDir, fileName); });
     }
 };
 

@@ -27,13 +27,15 @@ public:
                                             const QString &proposed) = 0;
     // The system's exclamation sound.
     virtual void beep() = 0;
-    // The folder browser; the host path of the chosen folder, nothing when
-    // cancelled.
-    virtual std::optional<QString> pickFolder(const QString &title) = 0;
-    // The file-open dialog (filter in the form "説明(*.a,*.b)|*.a;*.b",
-    // starting in the host folder `initialDir`); the host path of the chosen
-    // file, nothing when cancelled.
-    virtual std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) = 0;
+    // The folder browser, opening at the host folder `startDir`; the host
+    // path of the chosen folder, nothing when cancelled.
+    virtual std::optional<QString> pickFolder(const QString &title, const QString &startDir) = 0;
+    // The file-open dialog titled `title` (empty: the dialog's own), filter
+    // in the form "説明(*.a,*.b)|*.a;*.b" (pairs may repeat), starting in the
+    // host folder `initialDir` with `fileName` (when given) proposed; the
+    // host path of the chosen file, nothing when cancelled.
+    virtual std::optional<QString> pickOpenFile(const QString &title, const QString &filter,
+                                                const QString &initialDir, const QString &fileName) = 0;
 };
 
 // Nobody can answer: the text goes to standard error as one block and counts
@@ -47,8 +49,9 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override;
-    std::optional<QString> pickFolder(const QString &title) override;
-    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
+    std::optional<QString> pickFolder(const QString &title, const QString &startDir) override;
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                        const QString &fileName) override;
 };
 
 // True when message boxes must not wait for a person: HARVEX_DIALOGS=stderr,

@@ -10,6 +10,7 @@
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TextGrid.h"
+#include "TextRun.h"
 #include "platform/Ansi.h"
 
 #include <QComboBox>
@@ -114,6 +115,8 @@ private slots:
     void jumpList();
     void textRunPreconditions();
     void folderPickers();
+    void folderDialogOpensAtTheBoxFolder_data();
+    void folderDialogOpensAtTheBoxFolder();
     void marginPage();
     void promptLine();
     void marginRunEndsProgramWhenAsked();
@@ -584,10 +587,16 @@ void TestWindow::folderPickers()
     Session s;
     put(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")), settings({}));
     s.open(QStringList{QStringLiteral("newtest")});
+    // The home box tells where c:\tavrel is on this machine.
+#ifdef Q_OS_WIN
+    QCOMPARE(s.widget<QLineEdit>("HomeFolder")->toolTip(), QString());
+#else
+    QCOMPARE(s.widget<QLineEdit>("HomeFolder")->toolTip(), QFileInfo(s.prefix.driveC()).canonicalFilePath() + QStringLiteral("/tavrel"));
+#endif
     QDir().mkpath(s.prefix.onC(QStringLiteral("market/text")));
     s.ui.picks << s.prefix.onC(QStringLiteral("market/text"));
     s.click("TextSanshoBtn");
-    QCOMPARE(s.ui.pickRequests, QStringList{u8("テキストフォルダーの選択")});
+    QCOMPARE(s.ui.pickTitles(), QStringList{u8("テキストフォルダーの選択")});
     QCOMPARE(s.text("TextFolder"), QStringLiteral("c:\\market\\text"));
     QCOMPARE(Para.TextDataDrive.toString(), QStringLiteral("c:\\market\\text"));
 
@@ -597,7 +606,7 @@ void TestWindow::folderPickers()
 
     s.ui.picks << s.prefix.onC(QStringLiteral("market"));
     s.click("SanshoSinyoBtn");
-    QCOMPARE(s.ui.pickRequests.last(), u8("信用データ出力フォルダーの選択"));
+    QCOMPARE(s.ui.pickRequests.last().title, u8("信用データ出力フォルダーの選択"));
     QCOMPARE(s.text("SinyoFolder"), QStringLiteral("c:\\market"));
     QCOMPARE(Para.SinyoDrive.toString(), QStringLiteral("c:\\market"));
 
@@ -605,7 +614,52 @@ void TestWindow::folderPickers()
     Para.GyosekiDrive = QStringLiteral("c:\\tavrel\\gyoseki");
     s.click("KessanOutFolderBtn");
     QCOMPARE(s.text("KessanoutFile"), QStringLiteral("2024.kak"));
-    QVERIFY(s.ui.pickRequests.last().startsWith(u8("決算ファイル(*.kak,*.yos)|*.kak;*.yos|")));
+    QCOMPARE(s.ui.pickRequests.last().filter, u8("決算ファイル(*.kak,*.yos)|*.kak;*.yos"));
+}
+
+void TestWindow::folderDialogOpensAtTheBoxFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // the box's; "elsewhere" a folder outside every drive but Z:
+    QTest::addColumn<QString>("start");  // "C/" stands for drive C's folder; "home" the user's home folder
+    QTest::newRow("on drive C") << "c:\\TAVREL\\TextData" << "C/tavrel/textdata";
+    QTest::newRow("outside the drives, on Z:") << "elsewhere" << "elsewhere";
+    QTest::newRow("not there") << "c:\\tavrel\\missing" << "home";
+    QTest::newRow("on a drive the prefix lacks") << "d:\\data" << "home";
+    QTest::newRow("empty") << "" << "home";
+}
+
+// The folder dialog opens where the box points, so a user changes the
+// folder from there; a folder that is not there opens the home folder. A
+// folder picked outside every drive but Z: is one a run can use.
+void TestWindow::folderDialogOpensAtTheBoxFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, start);
+    Session s;
+    s.prefix.addRootDrive();
+    put(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")), settings({}));
+    QVERIFY(QDir().mkpath(s.prefix.onC(QStringLiteral("tavrel/textdata"))));
+    QTemporaryDir elsewhere;
+    s.open(QStringList{QStringLiteral("newtest")});
+
+    if (folder == QLatin1String("elsewhere")) {
+        s.ui.picks << elsewhere.path();
+        s.click("TextSanshoBtn");
+        folder = s.text("TextFolder");
+        QVERIFY2(folder.startsWith(QLatin1String("z:\\")), qPrintable(folder));
+        QCOMPARE(textRunRefusal(*s.form), u8("取得する項目がありません。"));
+    }
+    s.widget<QLineEdit>("TextFolder")->setText(folder);
+    s.click("TextSanshoBtn");
+    if (start == QLatin1String("home"))
+        start = QDir::homePath();
+    else if (start == QLatin1String("elsewhere"))
+        start = QFileInfo(elsewhere.path()).canonicalFilePath();
+    else
+        start.replace(QStringLiteral("C/"), QFileInfo(s.prefix.driveC()).canonicalFilePath() + QLatin1Char('/'));
+    QCOMPARE(s.ui.pickRequests.last().folder, start);
+    // Cancelled: the box keeps its folder.
+    QCOMPARE(s.text("TextFolder"), folder);
 }
 
 void TestWindow::marginPage()

@@ -32,6 +32,14 @@ QStringList ScriptedUi::texts() const
     return t;
 }
 
+QStringList ScriptedUi::pickTitles() const
+{
+    QStringList t;
+    for (const Pick &p : pickRequests)
+        t << p.title;
+    return t;
+}
+
 void ScriptedUi::clear()
 {
     shown.clear();
@@ -39,14 +47,15 @@ void ScriptedUi::clear()
     beeps = 0;
 }
 
-std::optional<QString> ScriptedUi::pickFolder(const QString &title)
+std::optional<QString> ScriptedUi::pickFolder(const QString &title, const QString &startDir)
 {
-    pickRequests.append(title);
+    pickRequests.append({title, startDir, QString(), QString()});
     return picks.isEmpty() ? std::nullopt : picks.takeFirst();
 }
 
-std::optional<QString> ScriptedUi::pickOpenFile(const QString &filter, const QString &initialDir)
+std::optional<QString> ScriptedUi::pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                                const QString &fileName)
 {
-    pickRequests.append(filter + QLatin1Char('|') + initialDir);
+    pickRequests.append({title, initialDir, filter, fileName});
     return picks.isEmpty() ? std::nullopt : picks.takeFirst();
 }

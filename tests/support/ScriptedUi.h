@@ -26,16 +26,24 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
     void beep() override { ++beeps; }
-    std::optional<QString> pickFolder(const QString &title) override;
-    std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
+    std::optional<QString> pickFolder(const QString &title, const QString &startDir) override;
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
+                                        const QString &fileName) override;
 
     // Answers given in order; when empty, OK (Yes) and the proposed input.
     QList<Platform::MsgAnswer> answers;
     QList<std::optional<QString>> inputs;
     // Answers of the folder and file pickers, in order; cancelled when empty.
     QList<std::optional<QString>> picks;
-    // Titles of the folder pickers and filter + folder of the file dialogs.
-    QStringList pickRequests;
+    // What each picker was asked with, in order. A folder picker has no
+    // filter and no file name.
+    struct Pick {
+        QString title;
+        QString folder; // the host folder it opened at
+        QString filter;
+        QString fileName;
+    };
+    QList<Pick> pickRequests;
 
     QList<Shown> shown;
     // Title, prompt and proposed answer of every input box, in order.
@@ -43,5 +51,7 @@ public:
     int beeps = 0;
 
     QStringList texts() const;
+    // The titles of pickRequests.
+    QStringList pickTitles() const;
     void clear();
 };
