@@ -1181,7 +1181,7 @@ void TGetDataForm::TextAuditBtnClick()
 {
     const QString folder = text(QStringLiteral("TextFolder"));
     if (folder.isEmpty() || !Platform::folderExists(folder)) {
-        Platform::showMessage(u8("テキストフォルダーがありません。"));
+        Platform::showMessage(u8("テキストフォルダーがありません。") + Platform::shownPath(folder));
         return;
     }
     startAudit(Audit::allTextTargets(folder), u8("テキストデータの点検"));
@@ -1191,7 +1191,7 @@ void TGetDataForm::UsaAuditBtnClick()
 {
     const QString folder = text(QStringLiteral("UsaFolder"));
     if (folder.isEmpty() || !Platform::folderExists(folder)) {
-        Platform::showMessage(u8("米国株フォルダーがありません。"));
+        Platform::showMessage(u8("米国株フォルダーがありません。") + Platform::shownPath(folder));
         return;
     }
     startAudit(Audit::usaTargets(folder, UsaMeigaraList), u8("米国株データの点検"));

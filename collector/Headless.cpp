@@ -13,6 +13,7 @@
 #include "Zaimu.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <QCommandLineParser>
 
@@ -113,7 +114,8 @@ const QList<RunKind> &runKinds()
              if (!homeReady(form))
                  return false;
              if (Para.MaxDpacMeigaraNum <= 0)
-                 return refuse(u8("銘柄リスト Kabu.lst がありません。"));
+                 return refuse(u8("銘柄リスト Kabu.lst がありません。")
+                               + Platform::shownPath(GetDrive(form.text(QStringLiteral("HomeFolder")), QStringLiteral("Kabu.lst"))));
              return true;
          },
          u8("決算データ取得"), [] { GetKessanZaimuData(); }, {}},
@@ -140,7 +142,7 @@ bool readSettings(HeadlessForm &form, TavrelSettings &settings)
         return refuse(u8("Tavrelの設定ファイル tavrel.ini が見つかりません。"));
     const QString home = form.text(QStringLiteral("HomeFolder"));
     if (!Platform::folderExists(home))
-        return refuse(u8("ホームフォルダー %1 がありません。").arg(home));
+        return refuse(u8("ホームフォルダー %1 がありません。").arg(home) + Platform::hostInBrackets(home));
     return true;
 }
 
@@ -220,7 +222,7 @@ int runCheck()
         if (path.isEmpty())
             writeLine(stderr, what + u8("の設定がありません。"));
         else if (!Platform::folderExists(path))
-            writeLine(stderr, what + QLatin1Char(' ') + path + u8(" がありません。"));
+            writeLine(stderr, what + QLatin1Char(' ') + path + u8(" がありません。") + Platform::hostInBrackets(path));
         else
             return true;
         return false;

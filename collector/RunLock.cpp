@@ -1,12 +1,13 @@
 #include "RunLock.h"
 
+#include "platform/Paths.h"
 #include "platform/ProcessLock.h"
 
 namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-QString refusalFor(const Platform::ProcessLock &lock, const QString &path)
+QString refusalFor(const Platform::ProcessLock &lock, const QString &path, const QString &folder)
 {
     using Result = Platform::ProcessLock::Result;
     switch (lock.result()) {
@@ -22,7 +23,7 @@ QString refusalFor(const Platform::ProcessLock &lock, const QString &path)
                   "取り除いてからもう一度実行してください。")
             .arg(path);
     case Result::NoFolder:
-        return u8("ロックファイル %1 を作れません。フォルダーがありません。").arg(path);
+        return u8("ロックファイル %1 を作れません。フォルダーがありません。").arg(path) + Platform::shownPath(folder);
     case Result::Denied:
         return u8("ロックファイル %1 を作れません。書き込みが許可されていません。").arg(path);
     case Result::Failed:
@@ -50,7 +51,7 @@ RunLock::RunLock(const QString &homeFolder)
     m_lock = std::make_unique<Platform::ProcessLock>(path);
     m_held = m_lock->result() == Platform::ProcessLock::Result::Held;
     if (!m_held) {
-        m_refusal = refusalFor(*m_lock, path);
+        m_refusal = refusalFor(*m_lock, path, homeFolder);
         m_lock.reset();
     }
 }

@@ -15,6 +15,7 @@
 #include "TextSources.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 
 namespace {
@@ -209,7 +210,7 @@ QString textRunRefusal(const CollectorForm &form)
         return QStringLiteral("ホームフォルダーの設定がありません。");
     const QString folder = form.text(QStringLiteral("TextFolder"));
     if (folder.isEmpty() || !Platform::folderExists(folder))
-        return QStringLiteral("テキストフォルダーがありません。");
+        return QStringLiteral("テキストフォルダーがありません。") + Platform::shownPath(folder);
     for (int row = 1; row <= 10; ++row)
         if (form.isTextRowChecked(row))
             return QString();

@@ -334,7 +334,8 @@ QString usaRunRefusal(const CollectorForm &form)
         return QStringLiteral("ホームフォルダーの設定がありません。");
     const QStringList &list = form.UsaMeigaraList;
     if (list.isEmpty())
-        return QStringLiteral("取得する項目がありません。（米国株リスト Usa.Lst に銘柄がありません）");
+        return QStringLiteral("取得する項目がありません。（米国株リスト Usa.Lst に銘柄がありません）")
+            + Platform::shownPath(GetDrive(form.text(QStringLiteral("HomeFolder")), QStringLiteral("Usa.Lst")));
     const QString wanted = form.text(QStringLiteral("meigaraname")).trimmed();
     if (wanted.toUpper() == QLatin1String("ALL"))
         return QString();

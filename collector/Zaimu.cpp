@@ -191,8 +191,10 @@ void GetKessanZaimuData()
     const QString code2 = QStringLiteral("TeiseiCode2");
 
     const QString folder = form.text(QStringLiteral("GyosekiFolder"));
-    if (!Platform::fileExists(folder + QStringLiteral("\\Kigyo.dat")))
-        return refuse(form, QStringLiteral("業績フォルダーがないか、kigyo.datがありません。"));
+    const QString companies = folder + QStringLiteral("\\Kigyo.dat");
+    if (!Platform::fileExists(companies))
+        return refuse(form, QStringLiteral("業績フォルダーがないか、kigyo.datがありません。")
+                          + (folder.isEmpty() ? QString() : Platform::shownPath(companies)));
 
     const int source = sourceIndex(form.text(QStringLiteral("KessanSourceBox")));
     const QString outBox = QStringLiteral("KessanoutFile");

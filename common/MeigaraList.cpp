@@ -150,10 +150,18 @@ bool textDataFileHoldsData(const QString &name)
     return f.size() > 50;
 }
 
-void missingListMessage(const QString &listName)
+// Names the file it looked for: its path may be longer than a short
+// string holds, and a host path may hold what the code page lacks, so the
+// box is shown as WriteMsg's third kind shows it, without the cut.
+void missingListMessage(const QString &listName, const QString &path)
 {
-    WriteMsg(ShortString(QStringLiteral("指定のﾌｧｲﾙがありません(") + listName + QStringLiteral(")。")),
-             ShortString(kFileErrorTitle), 3);
+    Platform::ui().beep();
+    try {
+        Platform::ui().messageBox(QStringLiteral("指定のﾌｧｲﾙがありません(") + listName + QStringLiteral(")。")
+                                      + Platform::shownPath(path),
+                                  kFileErrorTitle, Platform::MsgIcon::Question, Platform::MsgButtons::Ok);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -188,9 +196,10 @@ int ReadMeigaraList(DataKindtype DataKind, const QString &Drive)
 
 int ReadDpacMeigaraList(const QString &Dir)
 {
-    const auto lines = readListLines(GetDrive(Dir, QStringLiteral("Kabu.lst")));
+    const QString path = GetDrive(Dir, QStringLiteral("Kabu.lst"));
+    const auto lines = readListLines(path);
     if (!lines) {
-        missingListMessage(QStringLiteral("KABU.lst"));
+        missingListMessage(QStringLiteral("KABU.lst"), path);
         return 0;
     }
     const QString userKabu = GetDrive(Dir, QStringLiteral("UserKabu.ini"));
@@ -222,9 +231,10 @@ int ReadDpacMeigaraList(const QString &Dir)
 
 int ReadTextFileMeigaraList(const QString &Drive, const QString &Fname)
 {
-    const auto lines = readListLines(GetDrive(Drive, Fname + QStringLiteral(".lst")));
+    const QString path = GetDrive(Drive, Fname + QStringLiteral(".lst"));
+    const auto lines = readListLines(path);
     if (!lines) {
-        missingListMessage(Fname + QStringLiteral(".lst"));
+        missingListMessage(Fname + QStringLiteral(".lst"), path);
         return 0;
     }
     ClearMeigaraTables();
@@ -255,9 +265,10 @@ int ReadTextFileMeigaraList(const QString &Drive, const QString &Fname)
 
 int ReadUSAFileMeigaraList(const QString &Drive, const QString &Fname)
 {
-    const auto lines = readListLines(GetDrive(Drive, Fname + QStringLiteral(".lst")));
+    const QString path = GetDrive(Drive, Fname + QStringLiteral(".lst"));
+    const auto lines = readListLines(path);
     if (!lines) {
-        missingListMessage(Fname + QStringLiteral(".lst"));
+        missingListMessage(Fname + QStringLiteral(".lst"), path);
         return 0;
     }
     ClearMeigaraTables();

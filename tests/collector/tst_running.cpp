@@ -346,7 +346,8 @@ void TestRunning::boxRaisedInsideARun()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
     QVERIFY(form.waitForRun());
 
-    QCOMPARE(ui.texts().first(), u8("指定のﾌｧｲﾙがありません(TextFile.lst)。"));
+    QCOMPARE(ui.texts().first(), u8("指定のﾌｧｲﾙがありません(TextFile.lst)。")
+                                     + prefix.shownOnC(QStringLiteral("c:\\tavrel\\TextFile.lst"), QStringLiteral("tavrel/TextFile.lst")));
     for (QThread *t : std::as_const(ui.threads))
         QCOMPARE(t, form.thread());
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10") + kRatesLeap);

@@ -569,7 +569,9 @@ void TestWindow::textRunPreconditions()
     s.widget<QLineEdit>("HomeFolder")->setText(QStringLiteral("c:\\tavrel"));
     s.widget<QLineEdit>("TextFolder")->setText(QStringLiteral("c:\\missing"));
     s.click("DoGetTextData");
-    QCOMPARE(s.ui.texts(), QStringList{u8("テキストフォルダーがありません。")});
+    // The message names the folder it looked for, also where it is on the host.
+    QCOMPARE(s.ui.texts(), QStringList{u8("テキストフォルダーがありません。")
+                                       + s.prefix.shownOnC(QStringLiteral("c:\\missing"), QStringLiteral("missing"))});
 
     s.ui.clear();
     QDir().mkpath(s.prefix.onC(QStringLiteral("tavrel/textdata")));
@@ -715,7 +717,8 @@ void TestWindow::startupWithoutStockList()
     Session s;
     put(s.prefix.onC(QStringLiteral("tavrel/tavrel.ini")), settings({}));
     s.form = std::make_unique<TGetDataForm>(QStringList());
-    QCOMPARE(s.ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(KABU.lst)。")});
+    QCOMPARE(s.ui.texts(), QStringList{u8("指定のﾌｧｲﾙがありません(KABU.lst)。")
+                                       + s.prefix.shownOnC(QStringLiteral("c:\\tavrel\\Kabu.lst"), QStringLiteral("tavrel/Kabu.lst"))});
     QCOMPARE(s.ui.beeps, 1);
     QCOMPARE(Para.MaxDpacMeigaraNum, 0);
 }

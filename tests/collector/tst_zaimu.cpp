@@ -364,7 +364,11 @@ void TestZaimu::refused()
         QVERIFY(QFile::remove(run.gyoseki(QStringLiteral("Kigyo.dat"))));
     const qsizetype asked = m_server.requestedTargets().size();
     GetKessanZaimuData();
-    QCOMPARE(run.ui.texts(), QStringList{message});
+    // Without its company file the message names the file looked for.
+    const QString named = kigyo ? QString()
+                                : run.prefix.shownOnC(QStringLiteral("c:\\tavrel\\gyoseki\\Kigyo.dat"),
+                                                      QStringLiteral("tavrel/gyoseki/Kigyo.dat"));
+    QCOMPARE(run.ui.texts(), QStringList{message + named});
     // Refused before the output name is looked at, or with it made right.
     QCOMPARE(run.box("KessanoutFile"), code == QLatin1String("1301") ? QStringLiteral("x.txt") : QStringLiteral("x.kak"));
     QCOMPARE(m_server.requestedTargets().size(), asked);
@@ -373,7 +377,7 @@ void TestZaimu::refused()
     QVERIFY(run.form.prompts.isEmpty());
     QCOMPARE(run.ui.beeps, 0);
     // A run that could not start counts nothing, and says why.
-    QCOMPARE(run.form.report().refusal(), message);
+    QCOMPARE(run.form.report().refusal(), message + named);
     QVERIFY(run.form.report().items().isEmpty());
 }
 

@@ -179,7 +179,9 @@ void TestMeigaraList::kabuLstMissingOrEmpty()
     QCOMPARE(Para.MaxDpacMeigaraNum, 4);
     QCOMPARE(meigaraP1[1].code, 1301);
     QCOMPARE(ui.shown.size(), 1);
-    QCOMPARE(ui.shown[0].text, QStringLiteral("指定のﾌｧｲﾙがありません(KABU.lst)。"));
+    // The message names the file it looked for.
+    QCOMPARE(ui.shown[0].text, QStringLiteral("指定のﾌｧｲﾙがありません(KABU.lst)。")
+                                   + prefix.shownOnC(QStringLiteral("c:\\elsewhere\\Kabu.lst"), QStringLiteral("elsewhere/Kabu.lst")));
     QCOMPARE(ui.shown[0].title, QStringLiteral("ファイル・エラー"));
     QCOMPARE(ui.beeps, 1);
 
@@ -267,21 +269,23 @@ void TestMeigaraList::missingListMessages_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text list") << int(dtText) << QStringLiteral("指定のﾌｧｲﾙがありません(TextFile.lst)。");
-    QTest::newRow("US list") << int(dtUSA) << QStringLiteral("指定のﾌｧｲﾙがありません(USA.lst)。");
+    QTest::addColumn<QString>("file"); // below the home folder, which the message names
+    QTest::newRow("text list") << int(dtText) << QStringLiteral("指定のﾌｧｲﾙがありません(TextFile.lst)。") << "TextFile.lst";
+    QTest::newRow("US list") << int(dtUSA) << QStringLiteral("指定のﾌｧｲﾙがありません(USA.lst)。") << "USA.lst";
 }
 
 void TestMeigaraList::missingListMessages()
 {
     QFETCH(int, kind);
     QFETCH(QString, text);
+    QFETCH(QString, file);
     TempPrefix prefix;
     ScriptedUi ui;
     meigaraP1[1].code = 4321;
     QCOMPARE(ReadMeigaraList(DataKindtype(kind), kHome), 0);
     QCOMPARE(meigaraP1[1].code, 4321); // tables unchanged
     QCOMPARE(ui.shown.size(), 1);
-    QCOMPARE(ui.shown[0].text, text);
+    QCOMPARE(ui.shown[0].text, text + prefix.shownOnC(kHome + QLatin1Char('\\') + file, QStringLiteral("tavrel/") + file));
     QCOMPARE(ui.shown[0].title, QStringLiteral("ファイル・エラー"));
     QCOMPARE(ui.shown[0].icon, Platform::MsgIcon::Question);
     QCOMPARE(ui.beeps, 1);
