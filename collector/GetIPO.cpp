@@ -7,9 +7,13 @@
 #include "RunLog.h"
 #include "Text.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/Ui.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -96,6 +100,7 @@ struct Source {
     QString kind;        // "IPO" or "ETF", in the texts shown
     QString missingHint; // the second line when the page is missing
     QString header;      // the table header the rows follow
+    QString pickTitle;   // the file dialog's title when the page is missing
 };
 
 // A build that cannot start says why in a box, and its account says so.
@@ -107,30 +112,67 @@ void refuse(const QString &why, bool box = true)
         GetDataForm->report().refuse(why);
 }
 
-// Steps shared by both builders: today's date, the question and the page;
+// The page saved under another name or in another folder (a browser's own
+// download folder, say): a file dialog opens in the folder the page belongs
+// in, or the user's download folder while that one does not exist, with the
+// expected name proposed. Nothing when cancelled, and nothing without a
+// window: nobody is there to answer.
+std::optional<QString> pickSavedPage(const Source &source)
+{
+    const QString folder = source.input.section(QLatin1Char('\\'), 0, -2);
+    QString start = Platform::folderExists(folder) ? Platform::shownHostPath(folder)
+                                                   : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    const std::optional<QString> picked = Platform::ui().pickOpenFile(
+        source.pickTitle, QStringLiteral("Webページ(*.html,*.htm)|*.html;*.htm|すべてのファイル(*)|*"), start,
+        source.input.section(QLatin1Char('\\'), -1));
+    if (!picked || picked->isEmpty())
+        return std::nullopt;
+    return Platform::windowsPath(*picked);
+}
+
+// Steps shared by both builders: today's date, the page and the question;
 // `previous` gets what the list holds now. Nothing when the build ends
 // here.
 std::optional<Cursor> begin(const Source &source, const QString &outFname, QByteArray &previous)
 {
     if (GetDataForm)
         GetDataForm->NowDate = today();
-    if (!Platform::fileExists(source.input)) {
-        refuse(source.kind + QStringLiteral("ファイルがありません。\r\n") + source.missingHint);
-        return std::nullopt;
-    }
+    // Tavrel's folder first: without it no page the user might pick could
+    // make a list.
     const QString folder = outFname.section(QLatin1Char('\\'), 0, -2);
     if (!Platform::folderExists(folder)) {
-        refuse(source.kind + QStringLiteral("フォルダー ") + folder + QStringLiteral(" がありません。"));
+        refuse(source.kind + QStringLiteral("フォルダー ") + folder + QStringLiteral(" がありません。")
+               + Platform::hostInBrackets(folder));
         return std::nullopt;
     }
-    const Platform::MsgAnswer answer =
-        Platform::ui().messageBox(source.input + QStringLiteral("から") + source.kind + QStringLiteral("銘柄を追加します。\r\nいいですか？"),
-                                  QString(), Platform::MsgIcon::Information, Platform::MsgButtons::OkCancel);
-    if (answer != Platform::MsgAnswer::Ok) {
-        refuse(QStringLiteral("取り消しました。"), false);
+    QString input = source.input;
+    if (!Platform::fileExists(input)) {
+        const std::optional<QString> picked = pickSavedPage(source);
+        if (!picked || !Platform::fileExists(*picked)) {
+            refuse(source.kind + QStringLiteral("ファイルがありません。") + Platform::shownPath(source.input)
+                   + QStringLiteral("\r\n") + source.missingHint);
+            return std::nullopt;
+        }
+        input = *picked;
+    } else {
+        // The page under its own name: the user is asked before the list
+        // is made from it. A page picked in the dialog was the answer.
+        const Platform::MsgAnswer answer = Platform::ui().messageBox(
+            input + QStringLiteral("から") + source.kind + QStringLiteral("銘柄を追加します。\r\nいいですか？"), QString(),
+            Platform::MsgIcon::Information, Platform::MsgButtons::OkCancel);
+        if (answer != Platform::MsgAnswer::Ok) {
+            refuse(QStringLiteral("取り消しました。"), false);
+            return std::nullopt;
+        }
+    }
+    // A pipe or a device would hold the build in its read for ever.
+    if (!QFileInfo(Platform::hostPath(input)).isFile()) {
+        refuse(source.kind + QStringLiteral("ファイルが通常のファイルではありません。") + Platform::shownPath(input));
         return std::nullopt;
     }
-    Cursor page(ReadSavedPage(source.input));
+    Cursor page(ReadSavedPage(input));
     // The old list stays as it is until the new one is whole: a page that
     // is not the one expected, or a build cut short, leaves it untouched.
     previous = Platform::readFile(outFname).value_or(QByteArray());
@@ -215,7 +257,8 @@ void MakeIPOList(const QString &outFname)
 {
     const Source source{QStringLiteral("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html"),
                         QStringLiteral("IPO"), QStringLiteral("日経IPOファイルをC:\\ダウンロード\\tempに保存してください。"),
-                        QStringLiteral("<th class=\"td4\">主な上場場所</th>")};
+                        QStringLiteral("<th class=\"td4\">主な上場場所</th>"),
+                        QStringLiteral("保存した日経のIPOスケジュールのページを選択")};
     QByteArray previous;
     std::optional<Cursor> page = begin(source, outFname, previous);
     if (!page)
@@ -249,7 +292,8 @@ void MakeETFList(const QString &outFname)
 {
     const Source source{QStringLiteral("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html"), QStringLiteral("ETF"),
                         QStringLiteral("JPX ETFファイルをC:\\ダウンロード\\tempに保存してください。"),
-                        QStringLiteral("<th>代表者インタビュー</th>")};
+                        QStringLiteral("<th>代表者インタビュー</th>"),
+                        QStringLiteral("保存したJPXのETF銘柄一覧のページを選択")};
     QByteArray previous;
     std::optional<Cursor> page = begin(source, outFname, previous);
     if (!page)

@@ -23,6 +23,9 @@ QString u8(const char *s) { return QString::fromUtf8(s); }
 
 const QString kIpoPage = u8("ダウンロード/temp/IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
 const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日本取引所グループ.html");
+// The same pages as Windows paths, as the messages name them.
+const QString kIpoWinPage = u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
+const QString kEtfWinPage = u8("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html");
 const QString kIpoQuestion =
     u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.htmlからIPO銘柄を追加します。\r\nいいですか？");
 
@@ -62,6 +65,33 @@ struct Session {
     QByteArray list(const char *name) const { return hostBytes(prefix.onC(QStringLiteral("tavrel/IPO/") + QLatin1String(name))); }
 };
 
+// A variable of the environment set for as long as it lives.
+class EnvironmentSet
+{
+public:
+    EnvironmentSet(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentSet()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentSet(const EnvironmentSet &) = delete;
+    EnvironmentSet &operator=(const EnvironmentSet &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // An IPO page of `rows` plain rows, codes 1001 onwards.
 QByteArray longIpoPage(int rows)
 {
@@ -89,6 +119,8 @@ private slots:
     void listsFromSavedPages();
     void nothingTouchedWithoutPageOrConsent_data();
     void nothingTouchedWithoutPageOrConsent();
+    void pageSavedUnderAnotherName_data();
+    void pageSavedUnderAnotherName();
     void missingIpoFolder();
     void pageWithoutItsTable();
     void rowDates_data();
@@ -160,11 +192,11 @@ void TestGetIPO::nothingTouchedWithoutPageOrConsent_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("pageSaved");
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("IPO page not saved") << "DoIPOBtn" << false
-                                        << QStringList{u8("IPOファイルがありません。\r\n日経IPOファイルをC:\\ダウンロード\\tempに保存してください。")};
-    QTest::newRow("ETF page not saved") << "DoETFBtn" << false
-                                        << QStringList{u8("ETFファイルがありません。\r\nJPX ETFファイルをC:\\ダウンロード\\tempに保存してください。")};
+    QTest::addColumn<QStringList>("shown"); // "%page" stands for the page named as a message names it
+    QTest::newRow("IPO page not saved, none picked")
+        << "DoIPOBtn" << false << QStringList{u8("IPOファイルがありません。%page\r\n日経IPOファイルをC:\\ダウンロード\\tempに保存してください。")};
+    QTest::newRow("ETF page not saved, none picked")
+        << "DoETFBtn" << false << QStringList{u8("ETFファイルがありません。%page\r\nJPX ETFファイルをC:\\ダウンロード\\tempに保存してください。")};
     QTest::newRow("IPO cancelled") << "DoIPOBtn" << true << QStringList{kIpoQuestion};
 }
 
@@ -180,7 +212,12 @@ void TestGetIPO::nothingTouchedWithoutPageOrConsent()
     put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
     s.ui.answers << Platform::MsgAnswer::Cancel;
     s.click(qPrintable(button));
+    const bool ipo = button == QLatin1String("DoIPOBtn");
+    const QString page = s.prefix.shownOnC(ipo ? kIpoWinPage : kEtfWinPage, ipo ? kIpoPage : kEtfPage);
+    shown.replaceInStrings(QStringLiteral("%page"), page);
     QCOMPARE(s.ui.texts(), shown);
+    // A missing page was asked for in a file dialog, which was cancelled.
+    QCOMPARE(s.ui.pickRequests.size(), pageSaved ? 0 : 1);
     QCOMPARE(s.list("IPOCode.txt"), QByteArray("old list\r\n"));
     QCOMPARE(s.list("ETFCode.txt"), QByteArray("old list\r\n"));
 }
@@ -192,9 +229,65 @@ void TestGetIPO::missingIpoFolder()
     Session s(false);
     put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
     s.click("DoIPOBtn");
-    QCOMPARE(s.ui.texts(), QStringList{u8("IPOフォルダー c:\\tavrel\\IPO がありません。")});
+    QCOMPARE(s.ui.texts(), QStringList{u8("IPOフォルダー c:\\tavrel\\IPO がありません。")
+                                       + s.prefix.shownOnC(QString(), QStringLiteral("tavrel/IPO"))});
     QCOMPARE(s.label("IPOPrompt"), u8("終了"));
     QVERIFY(!QFileInfo::exists(s.prefix.onC(QStringLiteral("tavrel/IPO"))));
+}
+
+void TestGetIPO::pageSavedUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("saved");  // where the page is: below drive C, or "elsewhere" outside the prefix
+    QTest::addColumn<bool>("tempFolder"); // c:\ダウンロード\temp is there
+    QTest::addColumn<QString>("opensAt"); // "temp", "downloads" (the user's download folder) or "home"
+    QTest::newRow("IPO page in the browser's folder") << "DoIPOBtn" << "Users/me/Downloads/ipo (1).html" << true << "temp";
+    QTest::newRow("ETF page outside the drives, no temp folder") << "DoETFBtn" << "elsewhere" << false << "downloads";
+    QTest::newRow("neither folder there") << "DoIPOBtn" << "x.htm" << false << "home";
+}
+
+// A page saved under another name or elsewhere is picked in a file dialog,
+// which proposes the expected name in the folder where the page belongs (or
+// the user's download folder while that one is missing); the list is made
+// from the page picked, without asking again.
+void TestGetIPO::pageSavedUnderAnotherName()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, saved);
+    QFETCH(bool, tempFolder);
+    QFETCH(QString, opensAt);
+    const bool ipo = button == QLatin1String("DoIPOBtn");
+    // The user's download folder, as the desktop names it, in a folder of
+    // the test's own; "home" leaves it unmade.
+    QTemporaryDir config;
+    QTemporaryDir elsewhere;
+    const QString downloads = elsewhere.path() + QStringLiteral("/ダウンロード先");
+    put(config.path() + QStringLiteral("/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.toUtf8() + "\"\n");
+    if (opensAt != QLatin1String("home"))
+        QVERIFY(QDir().mkpath(downloads));
+    const EnvironmentSet desktopConfig("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    Session s;
+    s.prefix.addRootDrive();
+    if (tempFolder)
+        QVERIFY(QDir().mkpath(s.prefix.onC(u8("ダウンロード/temp"))));
+    const QString page = saved == QLatin1String("elsewhere") ? elsewhere.path() + QStringLiteral("/list.html") : s.prefix.onC(saved);
+    put(page, fixture(ipo ? QStringLiteral("ipo/ipo-schedule.html") : QStringLiteral("ipo/etf-list.html")));
+    s.ui.picks << page;
+    s.click(qPrintable(button));
+
+    QCOMPARE(s.ui.pickRequests.size(), 1);
+    const ScriptedUi::Pick &asked = s.ui.pickRequests.first();
+    QCOMPARE(asked.title, ipo ? u8("保存した日経のIPOスケジュールのページを選択") : u8("保存したJPXのETF銘柄一覧のページを選択"));
+    QCOMPARE(asked.fileName, QFileInfo(ipo ? kIpoPage : kEtfPage).fileName());
+    QVERIFY2(asked.filter.startsWith(u8("Webページ(*.html,*.htm)|*.html;*.htm")), qPrintable(asked.filter));
+    const QString folder = opensAt == QLatin1String("temp")
+        ? QFileInfo(s.prefix.driveC()).canonicalFilePath() + u8("/ダウンロード/temp")
+        : opensAt == QLatin1String("downloads") ? downloads : QDir::homePath();
+    QCOMPARE(asked.folder, folder);
+    QCOMPARE(s.list(ipo ? "IPOCode.txt" : "ETFCode.txt"), Platform::joinLinesCrLf(ipo ? kIpoLines : kEtfLines));
+    // No question after the pick; the ETF page's dateless row is named.
+    QCOMPARE(s.ui.shown.size(), ipo ? 0 : 1);
 }
 
 void TestGetIPO::rowDates_data()

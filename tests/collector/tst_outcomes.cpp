@@ -41,6 +41,8 @@ const QString kNikkeiVi = u8("日経平均ボラティリティー・インデ�
 const QByteArray kNoMarkerPage = "<html><body>メンテナンス中</body></html>";
 const QString kIpoPage = u8("ダウンロード/temp/IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
 const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日本取引所グループ.html");
+const QString kIpoWinPage = u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
+const QString kEtfWinPage = u8("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html");
 
 // The words of the libraries below the collectors: the user never reads
 // them, they go to the run log only.
@@ -502,8 +504,9 @@ void TestOutcomes::refusedRunsTryNothing_data()
     QTest::newRow("results, no Kigyo.dat") << "results" << "no Kigyo.dat" << u8("業績フォルダーがないか、kigyo.datがありません。");
     QTest::newRow("results, codes the wrong way round") << "results" << "bad range" << u8("指定銘柄コードが不正です。");
     QTest::newRow("results, source 3") << "results" << "source 3" << u8("工事中...");
-    QTest::newRow("ipo, page not saved") << "ipo" << "no page" << u8("IPOファイルがありません。");
-    QTest::newRow("etf, page not saved") << "etf" << "no page" << u8("ETFファイルがありません。");
+    // Nobody to pick the page in a dialog: refused, naming the page looked for.
+    QTest::newRow("ipo, page not saved") << "ipo" << "no page" << u8("IPOファイルがありません。") + kIpoWinPage;
+    QTest::newRow("etf, page not saved") << "etf" << "no page" << u8("ETFファイルがありません。") + kEtfWinPage;
     QTest::newRow("ipo, no IPO folder") << "ipo" << "no folder" << u8("IPOフォルダー c:\\tavrel\\IPO がありません。");
 }
 
