@@ -148,6 +148,8 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
                  u8("＜IPO銘柄リストの作成手順＞\n"
                     "1. 日経電子版の新規上場(IPOスケジュール)のページをブラウザで開き、"
                     "フォルダー c:\\ダウンロード\\temp\\ に保存する。\n"
+                    "   ファイル名: IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html\n"
+                    "   別の名前や別のフォルダーに保存したときは、実行時に開く画面でそのファイルを選ぶ。\n"
                     "2. 「実行」を押す。日付、コード、市場番号、売買単位、銘柄名を、"
                     "Tavrelのホームフォルダーの IPO フォルダーに \"IPOCode.txt\" として保存する。\n"
                     "3. Tavrelで、IPOCode.txt のコードを銘柄リストに追加する。"));
@@ -155,6 +157,8 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
                  u8("＜ETF銘柄リストの作成手順＞\n"
                     "1. 日本取引所グループ(JPX)のETF銘柄一覧のページをブラウザで開き、"
                     "フォルダー c:\\ダウンロード\\temp\\ に保存する。\n"
+                    "   ファイル名: 銘柄一覧（ETF） _ 日本取引所グループ.html\n"
+                    "   別の名前や別のフォルダーに保存したときは、実行時に開く画面でそのファイルを選ぶ。\n"
                     "2. 「実行」を押す。日付、コード、市場番号、売買単位、銘柄名を、"
                     "Tavrelのホームフォルダーの IPO フォルダーに \"ETFCode.txt\" として保存する。\n"
                     "3. Tavrelで、ETFCode.txt のコードを銘柄リストに追加する。"));
