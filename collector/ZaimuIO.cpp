@@ -8,6 +8,7 @@
 #include "Sites.h"
 #include "Text.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/Ui.h"
 
 #include <QUrl>
@@ -550,8 +551,8 @@ void DLZaimuDataFromYahoo(const QString &code, QString &Tokushoku, QString &Gaiy
     if (!Platform::folderExists(folder)) {
         if (g_runs == 0 || !g_folderNoticeShown) {
             g_folderNoticeShown = true;
-            Platform::ui().messageBox(QStringLiteral("企業・財務データ・フォルダーが見つかりません。"), QString(),
-                                      Platform::MsgIcon::Error, Platform::MsgButtons::Ok);
+            Platform::ui().messageBox(QStringLiteral("企業・財務データ・フォルダーが見つかりません。") + Platform::shownPath(folder),
+                                      QString(), Platform::MsgIcon::Error, Platform::MsgButtons::Ok);
         }
         Outcome::fail(QStringLiteral("企業・財務データ・フォルダーが見つかりません ") + folder);
         return;

@@ -646,7 +646,8 @@ void TestZaimu::missingResultsFolderAsksOnce()
 
     const QStringList boxes = home.ui.texts();
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0], u8("企業・財務データ・フォルダーが見つかりません。"));
+    QCOMPARE(boxes[0], u8("企業・財務データ・フォルダーが見つかりません。")
+                           + home.prefix.shownOnC(QStringLiteral("c:\\tavrel\\gyoseki-old"), QStringLiteral("tavrel/gyoseki-old")));
     // Every company failed alike, and the run says so once it has ended.
     QVERIFY2(boxes[1].contains(u8("企業・財務データ・フォルダーが見つかりません c:\\tavrel\\gyoseki-old（6件）")),
              qPrintable(boxes[1]));

@@ -433,7 +433,8 @@ void TestZaimuIO::missingResultsFolder()
             QCOMPARE(ErrMsg, QStringLiteral("Error"));
         }
     }
-    QCOMPARE(m_ui->texts(), QStringList{u8("企業・財務データ・フォルダーが見つかりません。")});
+    QCOMPARE(m_ui->texts(), QStringList{u8("企業・財務データ・フォルダーが見つかりません。")
+                                        + m_prefix->shownOnC(QStringLiteral("c:\\tavrel\\nowhere"), QStringLiteral("tavrel/nowhere"))});
     QCOMPARE(m_ui->shown.first().icon, Platform::MsgIcon::Error);
     QCOMPARE(m_server.hits(QStringLiteral("/fundamental/1301")), hits);
 
