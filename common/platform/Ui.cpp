@@ -2,6 +2,7 @@
 
 #include "platform/AppThread.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -62,6 +63,8 @@ std::optional<QString> ConsoleUi::inputBox(const QString &, const QString &,
 }
 
 void ConsoleUi::beep() {}
+
+std::optional<QString> Ui::pickFolder(const QString &title) { return pickFolder(title, QDir::homePath()); }
 
 std::optional<QString> ConsoleUi::pickFolder(const QString &, const QString &) { return std::nullopt; }
 

@@ -30,6 +30,9 @@ public:
     // The folder browser, opening at the host folder `startDir`; the host
     // path of the chosen folder, nothing when cancelled.
     virtual std::optional<QString> pickFolder(const QString &title, const QString &startDir) = 0;
+    // The same, opening at the user's home folder: for a folder that no box
+    // names yet.
+    std::optional<QString> pickFolder(const QString &title);
     // The file-open dialog titled `title` (empty: the dialog's own), filter
     // in the form "説明(*.a,*.b)|*.a;*.b" (pairs may repeat), starting in the
     // host folder `initialDir` with `fileName` (when given) proposed; the
