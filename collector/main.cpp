@@ -1,5 +1,6 @@
 // Harvex, the data collector: one window, from start to end, or one run
 // without a window when an option asks for it.
+#include "AppIdentity.h"
 #include "GetData.h"
 #include "Headless.h"
 #include "SampleHome.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
     QApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
+    setUpAppIdentity();
     // The desktop entry it was started from, for the window's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.harvex.Harvex"));
     // Started from the desktop's menu by a user without Wine, Harvex has no
