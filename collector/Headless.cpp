@@ -299,17 +299,25 @@ int runHeadless(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u8("Harvex: collects Tavrel's data. Without options it opens its window "
-           "(first argument \"newtest\", \"usa\" or \"text\" as before); with --run it collects "
-           "without a window, using Tavrel's settings file, and exits with 0 when every item "
-           "ended updated or with no new data, 1 when any item failed, a file could not be "
-           "written or the run was stopped, 2 when it could not start (nothing to do included). "
-           "Standard output ends with the run's counts and one line per failed item."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("Shows these options."));
+        u8("Harvex: Tavrel のデータを集めます。\n"
+           "\n"
+           "オプションなしでは窓を開きます。最初の引数で、見えるページが変わります:\n"
+           "  Harvex          テキストデータ・米国株データ・使い方の3ページ。前回「終り」で閉じたときの"
+           "ページ（テキストデータか米国株データ、ほかはテキストデータ）から\n"
+           "  Harvex newtest  全ページ: その3ページに決算データ・信用データ・IPO・ETFと、"
+           "「テスト」「実行後アプリ終了」「実行後シャットダウン」のボタン（newtest は小文字だけ）\n"
+           "  Harvex usa      3ページ、米国株データのページから\n"
+           "  Harvex text     3ページ、テキストデータのページから\n"
+           "どの開き方でも、取得は実行ボタンを押すまで始まりません。\n"
+           "\n"
+           "--run は窓なしで、Tavrel の設定ファイルの設定で取得します。終了コード: すべて更新か新データなし 0、"
+           "失敗した項目・書けなかったファイル・中止があれば 1、始められない（取得する項目がない場合も）2。"
+           "標準出力の最後に件数と、失敗した項目を1行ずつ。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("このオプションの一覧を表示します。"));
     const QCommandLineOption run(QStringLiteral("run"),
-                                 u8("Collects without a window: one of %1.").arg(runNames().join(QStringLiteral(", "))),
+                                 u8("窓なしで取得します: ") + runNames().join(QStringLiteral(", ")) + u8(" のどれか。"),
                                  QStringLiteral("kind"));
-    const QCommandLineOption version(QStringLiteral("version"), u8("Shows the program's version."));
+    const QCommandLineOption version(QStringLiteral("version"), u8("プログラムのバージョンを表示します。"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(run);
