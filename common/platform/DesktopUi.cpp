@@ -1,9 +1,13 @@
 #include "platform/DesktopUi.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace Platform {
 
@@ -52,11 +56,36 @@ std::optional<QString> DesktopUi::inputBox(const QString &title, const QString &
 {
     if (!canShow())
         return m_console.inputBox(title, prompt, proposed);
-    bool ok = false;
-    const QString answer = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, proposed, &ok);
-    if (!ok)
+    const std::unique_ptr<QDialog> box = makeInputBox(title, prompt, proposed);
+    if (box->exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return box->findChild<QLineEdit *>(QStringLiteral("InputBoxText"))->text();
+}
+
+std::unique_ptr<QDialog> makeInputBox(const QString &title, const QString &prompt, const QString &proposed)
+{
+    auto box = std::make_unique<QDialog>();
+    box->setWindowTitle(title);
+    auto *question = new QLabel(prompt.isEmpty() ? title : prompt, box.get());
+    question->setObjectName(QStringLiteral("InputBoxQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    auto *field = new QLineEdit(proposed, box.get());
+    field->setObjectName(QStringLiteral("InputBoxText"));
+    field->selectAll();
+    question->setBuddy(field);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, box.get(), &QDialog::reject);
+    auto *layout = new QVBoxLayout(box.get());
+    layout->addWidget(question);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    // Wide enough for a path in the field and a short question on one
+    // line; a longer question wraps instead of widening the box.
+    box->setMinimumWidth(360);
+    box->setMaximumWidth(560);
+    return box;
 }
 
 void DesktopUi::beep()

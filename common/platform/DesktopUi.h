@@ -5,7 +5,18 @@
 
 #include "platform/Ui.h"
 
+#include <memory>
+
+class QDialog;
+
 namespace Platform {
+
+// The input box as the desktop shows it. The system gives its boxes the
+// question as their title and an empty prompt, and a title bar cuts a long
+// title: the box keeps the title and shows the question inside as well, a
+// label that wraps (the prompt instead, when there is one), above the text
+// field ("InputBoxText", holding `proposed`), with OK and Cancel.
+std::unique_ptr<QDialog> makeInputBox(const QString &title, const QString &prompt, const QString &proposed);
 
 class DesktopUi : public Ui
 {
