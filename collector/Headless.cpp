@@ -63,9 +63,14 @@ public:
     }
     ~StopOnSignals()
     {
+        g_stopTarget = nullptr;
+        // After a first signal the process is on its way out: a second one,
+        // however late, still ends it with the run's failure code rather
+        // than as killed.
+        if (g_stopSignalled.load())
+            return;
         std::signal(SIGINT, m_int);
         std::signal(SIGTERM, m_term);
-        g_stopTarget = nullptr;
     }
     StopOnSignals(const StopOnSignals &) = delete;
     StopOnSignals(StopOnSignals &&) = delete;
