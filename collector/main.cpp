@@ -6,6 +6,7 @@
 
 #include "platform/DesktopShell.h"
 #include "platform/DesktopUi.h"
+#include "platform/Ui.h"
 
 #include <QApplication>
 
@@ -44,7 +45,9 @@ int main(int argc, char *argv[])
     if (!settleTavrelHome()) {
         Platform::setShell(nullptr);
         Platform::setUi(nullptr);
-        return 0;
+        // A user who quits has done what they meant to; with nobody to
+        // answer, the start could not begin, as a run without a window.
+        return Platform::dialogsHeadless() ? 2 : 0;
     }
     int rc = 0;
     // Commands guard themselves; this catches what escapes start-up or the

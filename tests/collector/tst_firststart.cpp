@@ -439,9 +439,10 @@ void TestFirstStart::startedByProgram_data()
         << QString();
     QTest::newRow("check, nothing remembered")
         << false << QStringList{QStringLiteral("--check")} << 2 << places << QString();
-    // The window with nobody to answer the question: it says it, and ends.
+    // The window with nobody to answer the question: it says it, and ends
+    // as a start that could not begin.
     QTest::newRow("window, nobody to answer")
-        << false << QStringList() << 0 << places + QStringList{u8("[見本のホームを使う]")} << QString();
+        << false << QStringList() << 2 << places + QStringList{u8("[見本のホームを使う]")} << QString();
     // The audit's own verdict on the sample's files is not this test's
     // business: that it started is.
     QTest::newRow("check, sample remembered")
