@@ -10,6 +10,7 @@
 #include "Sinyo.h"
 #include "Sites.h"
 #include "TavrelIni.h"
+#include "TavrelHome.h"
 #include "TavrelSettings.h"
 #include "TextGrid.h"
 #include "TextRun.h"
@@ -613,7 +614,9 @@ void TGetDataForm::FormCreate(const QStringList &args)
     setText(QStringLiteral("ETFPrompt"), u8("ETF銘柄："));
     ShowPrompt(QString(), 0, clWindowText);
 
-    readparameter(ReadFolderNameFromRegistry());
+    // The registry's home, or the one the start settled on where the
+    // registry names none.
+    readparameter(TavrelHome::homeToRead());
     SetTextMeigaraMenu();
 
     const QString mode = first.toLower();

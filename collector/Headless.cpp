@@ -5,6 +5,7 @@
 #include "ChartUtl.h"
 #include "DataIO.h"
 #include "GetIPO.h"
+#include "TavrelHome.h"
 #include "TavrelSettings.h"
 #include "TextRun.h"
 #include "RunLock.h"
@@ -13,6 +14,7 @@
 #include "Zaimu.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Prefixes.h"
 
 #include <QCommandLineParser>
 
@@ -136,11 +138,33 @@ QStringList runNames()
     return names;
 }
 
+// Where the home is: Tavrel's own record, else the place a start of the
+// window remembered. Nobody is here to choose one, so a run without either
+// ends naming where it looked; the window is where the user chooses.
+bool findHome()
+{
+    const TavrelHome::Lookup lookup = TavrelHome::find();
+    if (lookup.found) {
+        TavrelHome::useFound(lookup);
+        return true;
+    }
+    QString said = u8("Tavrel の設定ファイル tavrel.ini が見つかりません。Tavrel のホームフォルダー（tavrel.ini と Kabu.lst のあるフォルダー）を探した場所:");
+    for (const QString &line : TavrelHome::placesLooked(lookup))
+        said += u8("\n  ") + line;
+    said += u8("\nHarvex をウィンドウで起動すると、")
+        + (Platform::usesWinePrefixes() ? u8("見本のホームを使うか ") : QString())
+        + u8("Tavrel のフォルダーを選べます（選んだ場所は ") + TavrelHome::settingsFile()
+        + u8(" に記録され、この実行でも使われます）。");
+    return refuse(said);
+}
+
 // Tavrel's settings file and its home folder, into `form`; false (said
 // why) when there is no settings file to read or no home folder.
 bool readSettings(HeadlessForm &form, TavrelSettings &settings)
 {
-    settings = readTavrelSettings(form, tavrelHomeFromRegistry());
+    if (!findHome())
+        return false;
+    settings = readTavrelSettings(form, TavrelHome::homeToRead());
     if (!settings.found)
         return refuse(u8("Tavrelの設定ファイル tavrel.ini が見つかりません。"));
     const QString home = form.text(QStringLiteral("HomeFolder"));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Platform {
@@ -86,6 +87,30 @@ std::unique_ptr<QDialog> makeInputBox(const QString &title, const QString &promp
     box->setMinimumWidth(360);
     box->setMaximumWidth(560);
     return box;
+}
+
+std::optional<int> DesktopUi::choose(const QString &text, const QString &title, const QStringList &choices)
+{
+    if (!canShow())
+        return m_console.choose(text, title, choices);
+    QMessageBox box;
+    // Paths with "<" or "&" in them are shown as written.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    QList<QAbstractButton *> buttons;
+    for (const QString &c : choices)
+        buttons << box.addButton(c, QMessageBox::ActionRole);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<int>(index);
 }
 
 void DesktopUi::beep()

@@ -25,6 +25,7 @@ public:
                          MsgButtons buttons) override;
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
+    std::optional<int> choose(const QString &text, const QString &title, const QStringList &choices) override;
     void beep() override;
     std::optional<QString> pickFolder(const QString &title) override;
     std::optional<QString> pickOpenFile(const QString &filter, const QString &initialDir) override;
