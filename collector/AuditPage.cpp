@@ -112,6 +112,8 @@ void AuditPanel::showDialog()
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab goes on to the close button instead of from cell to cell.
+    table->setTabKeyNavigation(false);
     table->setWordWrap(false);
     for (int r = 0; r < problems.size(); ++r) {
         const Audit::Problem &p = problems[r];

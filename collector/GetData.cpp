@@ -10,6 +10,7 @@
 #include "Sinyo.h"
 #include "Sites.h"
 #include "TavrelIni.h"
+#include "TavrelHome.h"
 #include "TavrelSettings.h"
 #include "TextGrid.h"
 #include "TextRun.h"
@@ -36,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -43,6 +45,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -79,6 +82,13 @@ const char *const kRunInputs[] = {
     "HomeFolder", "TextFolder", "UsaFolder", "GyosekiFolder", "KessanoutFile", "SakkyuDate", "TextStartDate",
     "UsaStartDate", "meigaraname", "KessanSourceBox", "TeiseiCode1", "TeiseiCode2", "setNECBtn", "Button2",
     "CheckAllBtn", "DelAllCheckBTn", "UseInvestingBtn",
+};
+
+// The run button of each page, by page index, which F5 presses. The margin
+// page has none: its "②実行" only ends the program, which no key should do
+// by accident; the usage page has nothing to run.
+const char *const kPageRunButtons[] = {
+    "DoGetTextData", "DoGetUsaData", "DoGetKakuteiKessanDataBtn", nullptr, "DoIPOBtn", "DoETFBtn", nullptr,
 };
 
 } // namespace
@@ -201,6 +211,8 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
                 [this, title, target, field] { guarded([=, this] { pickFolder(title, target, field); }); });
     }
 
+    setUpKeys();
+
     guarded([&] { FormCreate(args); });
     m_created = true;
 
@@ -242,6 +254,14 @@ QPushButton *TGetDataForm::button(const char *name, const QString &caption, QWid
     return b;
 }
 
+QPushButton *TGetDataForm::toggleButton(const char *name, const QString &caption, QWidget *page,
+                                       const QRect &geometry)
+{
+    QPushButton *b = button(name, caption, page, geometry);
+    b->setCheckable(true);
+    return b;
+}
+
 QPushButton *TGetDataForm::boldButton(const char *name, const QString &caption, QWidget *page)
 {
     QPushButton *b = button(name, caption, page, QRect(10, 10, 200, 32));
@@ -272,9 +292,9 @@ void TGetDataForm::buildTopBar()
     auto *l = label(u8("データ遡及日数"), this, 298, 12, sakkyu);
     l->setObjectName(QStringLiteral("Label25"));
 
-    connectClick(button("TerminateBtn", u8("実行後アプリ終了"), this, QRect(442, 6, 134, 27)),
+    connectClick(toggleButton("TerminateBtn", u8("実行後アプリ終了"), this, QRect(442, 6, 134, 27)),
                  &TGetDataForm::TerminateBtnClick);
-    connectClick(button("ShutDownBtn", u8("実行後シャットダウン"), this, QRect(580, 6, 150, 27)),
+    connectClick(toggleButton("ShutDownBtn", u8("実行後シャットダウン"), this, QRect(580, 6, 150, 27)),
                  &TGetDataForm::ShutDownBtnClick);
 }
 
@@ -301,7 +321,7 @@ void TGetDataForm::buildTextTab(QWidget *page)
     connectClick(button("DelAllCheckBTn", u8("チェックを全て解除"), page, QRect(486, 74, 154, 27)),
                  &TGetDataForm::DelAllCheckBTnClick);
     connectClick(button("TestBtn", u8("テスト"), page, QRect(646, 74, 64, 27)), &TGetDataForm::TestBtnClick);
-    auto *investing = button("UseInvestingBtn", u8("Investing使用"), page, QRect(10, 46, 200, 25));
+    auto *investing = toggleButton("UseInvestingBtn", u8("Investing使用"), page, QRect(10, 46, 200, 25));
     connectClick(investing, &TGetDataForm::UseInvestingBtnClick);
     investing->hide();
 
@@ -604,7 +624,9 @@ void TGetDataForm::FormCreate(const QStringList &args)
     setText(QStringLiteral("ETFPrompt"), u8("ETF銘柄："));
     ShowPrompt(QString(), 0, clWindowText);
 
-    readparameter(ReadFolderNameFromRegistry());
+    // The registry's home, or the one the start settled on where the
+    // registry names none.
+    readparameter(TavrelHome::homeToRead());
     SetTextMeigaraMenu();
 
     const QString mode = first.toLower();
@@ -899,6 +921,32 @@ void TGetDataForm::StopBtnClick()
     StopBtn->setEnabled(false);
 }
 
+void TGetDataForm::setUpKeys()
+{
+    const auto shortcut = [this](const QKeySequence &keys, void (TGetDataForm::*press)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, press] { (this->*press)(); });
+    };
+    shortcut(QKeySequence(Qt::Key_F5), &TGetDataForm::pressPageRunButton);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &TGetDataForm::pressPageRunButton);
+    shortcut(QKeySequence(Qt::Key_Escape), &TGetDataForm::pressStopButton);
+    for (const char *name : kPageRunButtons)
+        if (name)
+            findChild<QWidget *>(QString::fromLatin1(name))->setToolTip(u8("F5 または Ctrl+R"));
+    StopBtn->setToolTip(u8("Esc"));
+}
+
+void TGetDataForm::pressPageRunButton()
+{
+    const int page = PageControl1->currentIndex();
+    if (page < 0 || page >= int(std::size(kPageRunButtons)) || !kPageRunButtons[page]
+        || !PageControl1->isTabVisible(page))
+        return;
+    // A disabled button (a run in progress) does not take the click.
+    findChild<QPushButton *>(QString::fromLatin1(kPageRunButtons[page]))->click();
+}
+
+void TGetDataForm::pressStopButton() { StopBtn->click(); }
+
 void TGetDataForm::closeAfterRun(const std::function<void()> &closing)
 {
     // Asked already: the window closes as soon as the run has ended.
@@ -962,6 +1010,9 @@ void TGetDataForm::DoGetTextDataClick()
     startRun(RunKind::Counted, [this] {
         CollectRun(*this, u8("テキストデータ取得"), true, [] { GetTextData(); },
                    {u8("テキストデータ取得 終り"), 1000, true});
+        // The next run of the session (the exchange rates') starts from the
+        // newest rows now in the files, as after start-up.
+        SetStartDate();
     });
 }
 
@@ -974,6 +1025,7 @@ void TGetDataForm::DoGetUsaDataClick()
     }
     startRun(RunKind::Counted, [this] {
         CollectRun(*this, u8("米国株データ取得"), true, [] { GetUsaData(); }, {u8("米国株データ取得 終り"), 1000, false});
+        SetStartDate();
     });
 }
 
@@ -1124,30 +1176,39 @@ void TGetDataForm::Button1Click()
 
 void TGetDataForm::setFlagCaption(QPushButton *b, bool set)
 {
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, set ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    b->setChecked(set);
+    // Cleared, the caption takes the palette's own colour again, readable
+    // in a light theme and a dark one alike.
+    QPalette p;
+    if (set)
+        p.setColor(QPalette::ButtonText, QColor(255, 0, 0));
     b->setPalette(p);
     b->repaint();
 }
 
 void TGetDataForm::TerminateBtnClick()
 {
+    auto *b = findChild<QPushButton *>(QStringLiteral("TerminateBtn"));
     if (RunF) {
+        // The click changes nothing, the button's own check state neither.
+        b->setChecked(TerminateF);
         Platform::ui().beep();
         return;
     }
     TerminateF = !TerminateF;
-    setFlagCaption(findChild<QPushButton *>(QStringLiteral("TerminateBtn")), TerminateF);
+    setFlagCaption(b, TerminateF);
 }
 
 void TGetDataForm::ShutDownBtnClick()
 {
+    auto *b = findChild<QPushButton *>(QStringLiteral("ShutDownBtn"));
     if (RunF) {
+        b->setChecked(ShutDownF);
         Platform::ui().beep();
         return;
     }
     ShutDownF = !ShutDownF;
-    setFlagCaption(findChild<QPushButton *>(QStringLiteral("ShutDownBtn")), ShutDownF);
+    setFlagCaption(b, ShutDownF);
 }
 
 void TGetDataForm::UseInvestingBtnClick()

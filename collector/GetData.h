@@ -96,6 +96,10 @@ public:
     void CheckAllBtnClick();
     void DelAllCheckBTnClick();
     void StopBtnClick();
+    // The keys: F5 or Ctrl+R presses the run button of the page shown, Esc
+    // the stop button.
+    void pressPageRunButton();
+    void pressStopButton();
     // 点検: the audit of the page's files, listed in a dialog.
     void TextAuditBtnClick();
     void UsaAuditBtnClick();
@@ -137,6 +141,7 @@ private:
     void FormActivate();
     void FormDestroy();
     void buildTopBar();
+    void setUpKeys();
     void buildTextTab(QWidget *page);
     void buildUsaTab(QWidget *page);
     void buildKessanTab(QWidget *page);
@@ -157,6 +162,8 @@ private:
     QLineEdit *box(const char *name, QWidget *page, const QRect &geometry);
     QLabel *label(const QString &text, QWidget *page, int x, int y, QWidget *buddy = nullptr);
     QPushButton *button(const char *name, const QString &caption, QWidget *page, const QRect &geometry);
+    // An on/off toggle: checked while its flag is set, caption red then.
+    QPushButton *toggleButton(const char *name, const QString &caption, QWidget *page, const QRect &geometry);
     // A page's main run button, in bold at the top left.
     QPushButton *boldButton(const char *name, const QString &caption, QWidget *page);
 

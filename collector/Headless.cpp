@@ -5,6 +5,7 @@
 #include "ChartUtl.h"
 #include "DataIO.h"
 #include "GetIPO.h"
+#include "TavrelHome.h"
 #include "TavrelSettings.h"
 #include "TextRun.h"
 #include "RunLock.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Prefixes.h"
 
 #include <QCommandLineParser>
 
@@ -64,9 +66,14 @@ public:
     }
     ~StopOnSignals()
     {
+        g_stopTarget = nullptr;
+        // After a first signal the process is on its way out: a second one,
+        // however late, still ends it with the run's failure code rather
+        // than as killed.
+        if (g_stopSignalled.load())
+            return;
         std::signal(SIGINT, m_int);
         std::signal(SIGTERM, m_term);
-        g_stopTarget = nullptr;
     }
     StopOnSignals(const StopOnSignals &) = delete;
     StopOnSignals(StopOnSignals &&) = delete;
@@ -133,11 +140,33 @@ QStringList runNames()
     return names;
 }
 
+// Where the home is: Tavrel's own record, else the place a start of the
+// window remembered. Nobody is here to choose one, so a run without either
+// ends naming where it looked; the window is where the user chooses.
+bool findHome()
+{
+    const TavrelHome::Lookup lookup = TavrelHome::find();
+    if (lookup.found) {
+        TavrelHome::useFound(lookup);
+        return true;
+    }
+    QString said = u8("Tavrel の設定ファイル tavrel.ini が見つかりません。Tavrel のホームフォルダー（tavrel.ini と Kabu.lst のあるフォルダー）を探した場所:");
+    for (const QString &line : TavrelHome::placesLooked(lookup))
+        said += u8("\n  ") + line;
+    said += u8("\nHarvex をウィンドウで起動すると、")
+        + (Platform::usesWinePrefixes() ? u8("見本のホームを使うか ") : QString())
+        + u8("Tavrel のフォルダーを選べます（選んだ場所は ") + TavrelHome::settingsFile()
+        + u8(" に記録され、この実行でも使われます）。");
+    return refuse(said);
+}
+
 // Tavrel's settings file and its home folder, into `form`; false (said
 // why) when there is no settings file to read or no home folder.
 bool readSettings(HeadlessForm &form, TavrelSettings &settings)
 {
-    settings = readTavrelSettings(form, tavrelHomeFromRegistry());
+    if (!findHome())
+        return false;
+    settings = readTavrelSettings(form, TavrelHome::homeToRead());
     if (!settings.found)
         return refuse(u8("Tavrelの設定ファイル tavrel.ini が見つかりません。"));
     const QString home = form.text(QStringLiteral("HomeFolder"));
@@ -301,17 +330,25 @@ int runHeadless(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u8("Harvex: collects Tavrel's data. Without options it opens its window "
-           "(first argument \"newtest\", \"usa\" or \"text\" as before); with --run it collects "
-           "without a window, using Tavrel's settings file, and exits with 0 when every item "
-           "ended updated or with no new data, 1 when any item failed, a file could not be "
-           "written or the run was stopped, 2 when it could not start (nothing to do included). "
-           "Standard output ends with the run's counts and one line per failed item."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("Shows these options."));
+        u8("Harvex: Tavrel のデータを集めます。\n"
+           "\n"
+           "オプションなしでは窓を開きます。最初の引数で、見えるページが変わります:\n"
+           "  Harvex          テキストデータ・米国株データ・使い方の3ページ。前回「終り」で閉じたときの"
+           "ページ（テキストデータか米国株データ、ほかはテキストデータ）から\n"
+           "  Harvex newtest  全ページ: その3ページに決算データ・信用データ・IPO・ETFと、"
+           "「テスト」「実行後アプリ終了」「実行後シャットダウン」のボタン（newtest は小文字だけ）\n"
+           "  Harvex usa      3ページ、米国株データのページから\n"
+           "  Harvex text     3ページ、テキストデータのページから\n"
+           "どの開き方でも、取得は実行ボタンを押すまで始まりません。\n"
+           "\n"
+           "--run は窓なしで、Tavrel の設定ファイルの設定で取得します。終了コード: すべて更新か新データなし 0、"
+           "失敗した項目・書けなかったファイル・中止があれば 1、始められない（取得する項目がない場合も）2。"
+           "標準出力の最後に件数と、失敗した項目を1行ずつ。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("このオプションの一覧を表示します。"));
     const QCommandLineOption run(QStringLiteral("run"),
-                                 u8("Collects without a window: one of %1.").arg(runNames().join(QStringLiteral(", "))),
+                                 u8("窓なしで取得します: ") + runNames().join(QStringLiteral(", ")) + u8(" のどれか。"),
                                  QStringLiteral("kind"));
-    const QCommandLineOption version(QStringLiteral("version"), u8("Shows the program's version."));
+    const QCommandLineOption version(QStringLiteral("version"), u8("プログラムのバージョンを表示します。"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(run);

@@ -2,6 +2,7 @@
 
 #include "Sites.h"
 #include "platform/Paths.h"
+#include "platform/Prefixes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,18 +49,18 @@ QString makeSampleHome()
 {
     const QString prefix = Platform::winePrefix();
     // A prefix that Wine made belongs to the user's own Tavrel.
-    if (prefix != QDir::homePath() + QLatin1String("/.local/share/harvex"))
+    if (prefix.isEmpty() || prefix != Platform::ownPrefix())
         return QString();
     const QString sample = Sites::shippedFile(QStringLiteral("sample-home/tavrel"));
     if (sample.isEmpty())
-        return QString();
+        return QString::fromUtf8("見本の Tavrel ホーム（sample-home）がプログラムと一緒に見つかりません。");
 
     const QDir root(prefix);
     const QString linkC = root.filePath(QStringLiteral("dosdevices/c:"));
     if (!QFileInfo(linkC).isSymLink() && !QFileInfo::exists(linkC)) {
         if (!root.mkpath(QStringLiteral("dosdevices")) || !root.mkpath(QStringLiteral("drive_c"))
             || !QFile::link(QStringLiteral("../drive_c"), linkC))
-            return QStringLiteral("Could not lay out drive C: in %1").arg(prefix);
+            return QString::fromUtf8("ドライブ C: を ") + prefix + QString::fromUtf8(" に用意できませんでした。");
     }
     // Without Z: a folder outside the drives keeps its host path, which
     // works as well: the home is made all the same.
@@ -75,6 +76,7 @@ QString makeSampleHome()
     if (!building.isValid() || !copyTree(sample, building.path())
         || !QFile::setPermissions(building.path(), QFileInfo(sample).permissions())
         || !QDir().rename(building.path(), home))
-        return QStringLiteral("Could not make a sample Tavrel home in %1").arg(home);
-    return QStringLiteral("Created a sample Tavrel home in %1 (drive C:)").arg(QFileInfo(home).canonicalFilePath());
+        return QString::fromUtf8("見本の Tavrel ホームを ") + home + QString::fromUtf8(" に作れませんでした。");
+    return QString::fromUtf8("見本の Tavrel ホームを ") + QFileInfo(home).canonicalFilePath()
+        + QString::fromUtf8(" に作りました（ドライブ C: の c:\\tavrel）。");
 }

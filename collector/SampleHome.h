@@ -5,9 +5,9 @@
 
 #include <QString>
 
-// Makes the sample home when Harvex uses its own prefix (no WINEPREFIX, no
-// ~/.wine) and drive C has no Tavrel home yet; an existing home is never
-// touched. A home is either put in place whole or not at all. Returns what
+// Makes the sample home when the prefix in use is Harvex's own (no
+// WINEPREFIX and no ~/.wine, or the user chose it) and drive C has no Tavrel
+// home yet; an existing home is never touched, nor any other prefix. A home is either put in place whole or not at all. Returns what
 // was done or what went wrong, for the user to read; empty when there was
 // nothing to do.
 QString makeSampleHome();

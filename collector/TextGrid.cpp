@@ -1,6 +1,7 @@
 #include "TextGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -46,6 +47,20 @@ public:
         m_grid->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, m_grid);
     }
 
+    // The mark is in the model for assistive technology to read; it is drawn
+    // above, and changed by the grid's own mouse and key handling only.
+    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &, const QModelIndex &) override
+    {
+        return false;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+
 private:
     TextInstrumentGrid *m_grid;
 };
@@ -67,6 +82,9 @@ StringGrid::StringGrid(const QString &name, const QList<int> &colWidths, int row
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control instead of from cell to cell, where
+    // it never left the grid.
+    setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
     for (int r = 0; r < rows; ++r) {
@@ -134,24 +152,28 @@ QSize StringGrid::gridSize(int visibleRows) const
 
 TextInstrumentGrid::TextInstrumentGrid(QWidget *parent)
     : StringGrid(QStringLiteral("AddTextGrid"), {28, 262, 92, 72, 64, 150}, 11, parent)
-    , m_checked(11, false)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new CheckBoxDelegate(this));
+    for (int r = 1; r < rowCount(); ++r) {
+        QTableWidgetItem *box = item(r, 0);
+        box->setFlags(box->flags() | Qt::ItemIsUserCheckable);
+        box->setCheckState(Qt::Unchecked);
+    }
 }
 
 bool TextInstrumentGrid::isChecked(int row) const
 {
-    return row >= 1 && row < static_cast<int>(m_checked.size()) && m_checked[static_cast<size_t>(row)];
+    const QTableWidgetItem *box = row >= 1 ? item(row, 0) : nullptr;
+    return box && box->checkState() == Qt::Checked;
 }
 
 void TextInstrumentGrid::setChecked(int row, bool checked)
 {
-    if (row < 1 || row >= static_cast<int>(m_checked.size()))
-        return;
-    m_checked[static_cast<size_t>(row)] = checked;
-    viewport()->update(visualRect(model()->index(row, 0)));
+    QTableWidgetItem *box = row >= 1 ? item(row, 0) : nullptr;
+    if (box)
+        box->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TextInstrumentGrid::setAllChecked(bool checked)
@@ -176,4 +198,24 @@ void TextInstrumentGrid::mousePressEvent(QMouseEvent *event)
             setChecked(index.row(), !isChecked(index.row()));
     }
     StringGrid::mousePressEvent(event);
+}
+
+void TextInstrumentGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!m_locked && currentRow() >= 1)
+            setChecked(currentRow(), !isChecked(currentRow()));
+        event->accept();
+        return;
+    }
+    StringGrid::keyPressEvent(event);
+}
+
+void TextInstrumentGrid::focusInEvent(QFocusEvent *event)
+{
+    StringGrid::focusInEvent(event);
+    // The header row holds no mark: Space would have nothing to invert.
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byTab && currentRow() < 1 && rowCount() > 1)
+        setCurrentCell(1, 0);
 }

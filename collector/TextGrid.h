@@ -1,12 +1,11 @@
 // A string grid in the manner of the chart program's own: row 0 is a fixed
 // header row, cells are addressed (column, row), and the grid is laid out
 // in exact pixels. The text instrument table adds a check box to column 0
-// of every data row.
+// of every data row. Tab and Shift+Tab leave a grid for the next control;
+// the arrow keys move within it.
 #pragma once
 
 #include <QTableWidget>
-
-#include <vector>
 
 class StringGrid : public QTableWidget
 {
@@ -40,14 +39,17 @@ public:
     void setAllChecked(bool checked);
     // Where the check box of a data row is drawn and clicked.
     QRect checkBoxRect(int row) const;
-    // Locked, the marks do not change by the mouse (a run reads them);
-    // the rows stay readable and the current row still shows.
+    // Locked, the marks do not change by the mouse or the keyboard (a run
+    // reads them); the rows stay readable and the current row still shows.
     void setChecksLocked(bool locked) { m_locked = locked; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Space inverts the mark of the current row.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Reached by Tab or Shift+Tab, the grid starts on its first data row.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    std::vector<bool> m_checked;
     bool m_locked = false;
 };

@@ -1,15 +1,16 @@
 // Harvex, the data collector: one window, from start to end, or one run
 // without a window when an option asks for it.
+#include "AppIdentity.h"
+#include "FirstStart.h"
 #include "GetData.h"
 #include "Headless.h"
-#include "SampleHome.h"
 
 #include "platform/DesktopShell.h"
 #include "platform/DesktopUi.h"
+#include "platform/Ui.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -33,17 +34,23 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
     QApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
+    setUpAppIdentity();
     // The desktop entry it was started from, for the window's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.harvex.Harvex"));
-    // Started from the desktop's menu by a user without Wine, Harvex has no
-    // Tavrel home to show until it makes its sample one.
-    const QString made = makeSampleHome();
-    if (!made.isEmpty())
-        std::fprintf(stderr, "%s\n", made.toLocal8Bit().constData());
     Platform::DesktopUi ui;
     Platform::DesktopShell shell;
     Platform::setUi(&ui);
     Platform::setShell(&shell);
+    // A user without Wine gets the sample home; with no Tavrel home to open,
+    // the user says which one to use (or quits) before the window shows
+    // anything.
+    if (!settleTavrelHome()) {
+        Platform::setShell(nullptr);
+        Platform::setUi(nullptr);
+        // A user who quits has done what they meant to; with nobody to
+        // answer, the start could not begin, as a run without a window.
+        return Platform::dialogsHeadless() ? 2 : 0;
+    }
     int rc = 0;
     // Commands guard themselves; this catches what escapes start-up or the
     // end, so that the user reads what went wrong instead of a crash.

@@ -1,9 +1,14 @@
 #include "platform/DesktopUi.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace Platform {
 
@@ -52,11 +57,60 @@ std::optional<QString> DesktopUi::inputBox(const QString &title, const QString &
 {
     if (!canShow())
         return m_console.inputBox(title, prompt, proposed);
-    bool ok = false;
-    const QString answer = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, proposed, &ok);
-    if (!ok)
+    const std::unique_ptr<QDialog> box = makeInputBox(title, prompt, proposed);
+    if (box->exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return box->findChild<QLineEdit *>(QStringLiteral("InputBoxText"))->text();
+}
+
+std::unique_ptr<QDialog> makeInputBox(const QString &title, const QString &prompt, const QString &proposed)
+{
+    auto box = std::make_unique<QDialog>();
+    box->setWindowTitle(title);
+    auto *question = new QLabel(prompt.isEmpty() ? title : prompt, box.get());
+    question->setObjectName(QStringLiteral("InputBoxQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    auto *field = new QLineEdit(proposed, box.get());
+    field->setObjectName(QStringLiteral("InputBoxText"));
+    field->selectAll();
+    question->setBuddy(field);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, box.get(), &QDialog::reject);
+    auto *layout = new QVBoxLayout(box.get());
+    layout->addWidget(question);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    // Wide enough for a path in the field and a short question on one
+    // line; a longer question wraps instead of widening the box.
+    box->setMinimumWidth(360);
+    box->setMaximumWidth(560);
+    return box;
+}
+
+std::optional<int> DesktopUi::choose(const QString &text, const QString &title, const QStringList &choices)
+{
+    if (!canShow())
+        return m_console.choose(text, title, choices);
+    QMessageBox box;
+    // Paths with "<" or "&" in them are shown as written.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    QList<QAbstractButton *> buttons;
+    for (const QString &c : choices)
+        buttons << box.addButton(c, QMessageBox::ActionRole);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<int>(index);
 }
 
 void DesktopUi::beep()

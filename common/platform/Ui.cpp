@@ -62,6 +62,19 @@ std::optional<QString> ConsoleUi::inputBox(const QString &, const QString &,
     return proposed;
 }
 
+std::optional<int> ConsoleUi::choose(const QString &text, const QString &title, const QStringList &choices)
+{
+    // Said whole, answers included, so that whoever reads the output later
+    // knows what was asked; choosing is left to a person.
+    QString block = text;
+    if (!block.endsWith(QLatin1Char('\n')))
+        block += QLatin1Char('\n');
+    for (const QString &c : choices)
+        block += QStringLiteral("[") + c + QStringLiteral("] ");
+    messageBox(block.trimmed(), title, MsgIcon::Question, MsgButtons::Ok);
+    return std::nullopt;
+}
+
 void ConsoleUi::beep() {}
 
 std::optional<QString> Ui::pickFolder(const QString &title) { return pickFolder(title, QDir::homePath()); }
@@ -201,6 +214,10 @@ public:
     std::optional<QString> inputBox(const QString &title, const QString &prompt, const QString &proposed) override
     {
         return callOnAppThread([&] { return current().inputBox(title, prompt, proposed); });
+    }
+    std::optional<int> choose(const QString &text, const QString &title, const QStringList &choices) override
+    {
+        return callOnAppThread([&] { return current().choose(text, title, choices); });
     }
     void beep() override
     {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,11 @@ public:
     // An input box; nothing when the user cancels.
     virtual std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                             const QString &proposed) = 0;
+    // A question whose answers are `choices`, one button each in that order
+    // (the first is the default, the last the one Esc presses); the index
+    // of the answer, nothing when the box is closed without one.
+    virtual std::optional<int> choose(const QString &text, const QString &title,
+                                      const QStringList &choices) = 0;
     // The system's exclamation sound.
     virtual void beep() = 0;
     // The folder browser, opening at the host folder `startDir`; the host
@@ -43,7 +49,7 @@ public:
 
 // Nobody can answer: the text goes to standard error as one block and counts
 // as OK (Yes for a question); an input box gives its proposed answer; a
-// picker is cancelled.
+// question of choices and a picker are left unanswered.
 class ConsoleUi : public Ui
 {
 public:
@@ -51,6 +57,7 @@ public:
                          MsgButtons buttons) override;
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
+    std::optional<int> choose(const QString &text, const QString &title, const QStringList &choices) override;
     void beep() override;
     std::optional<QString> pickFolder(const QString &title, const QString &startDir) override;
     std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,

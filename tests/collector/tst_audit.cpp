@@ -598,6 +598,8 @@ void TestAudit::auditButtons()
             rows << cells.join(QLatin1Char('|'));
         }
         QCOMPARE(rows, page.table);
+        // The keyboard leaves the list by Tab, as it leaves the window's grids.
+        QVERIFY(!table->tabKeyNavigation());
         auto *grid = form.findChild<StringGrid *>(QString::fromLatin1(page.grid));
         QCOMPARE(grid->item(page.row, stateColumn(QString::fromLatin1(page.grid)))->toolTip(), page.tip);
         QVERIFY(button->isEnabled());

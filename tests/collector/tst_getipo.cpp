@@ -65,33 +65,6 @@ struct Session {
     QByteArray list(const char *name) const { return hostBytes(prefix.onC(QStringLiteral("tavrel/IPO/") + QLatin1String(name))); }
 };
 
-// A variable of the environment set for as long as it lives.
-class EnvironmentSet
-{
-public:
-    EnvironmentSet(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentSet()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentSet(const EnvironmentSet &) = delete;
-    EnvironmentSet &operator=(const EnvironmentSet &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 // An IPO page of `rows` plain rows, codes 1001 onwards.
 QByteArray longIpoPage(int rows)
 {
@@ -257,17 +230,15 @@ void TestGetIPO::pageSavedUnderAnotherName()
     QFETCH(bool, tempFolder);
     QFETCH(QString, opensAt);
     const bool ipo = button == QLatin1String("DoIPOBtn");
-    // The user's download folder, as the desktop names it, in a folder of
-    // the test's own; "home" leaves it unmade.
-    QTemporaryDir config;
+    Session s;
+    // The user's download folder, as the desktop names it in the prefix's
+    // own configuration folder, in a folder of the test's own; "home"
+    // leaves it unmade.
     QTemporaryDir elsewhere;
     const QString downloads = elsewhere.path() + QStringLiteral("/ダウンロード先");
-    put(config.path() + QStringLiteral("/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.toUtf8() + "\"\n");
+    put(s.prefix.configHome() + QStringLiteral("/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.toUtf8() + "\"\n");
     if (opensAt != QLatin1String("home"))
         QVERIFY(QDir().mkpath(downloads));
-    const EnvironmentSet desktopConfig("XDG_CONFIG_HOME", config.path().toUtf8());
-
-    Session s;
     s.prefix.addRootDrive();
     if (tempFolder)
         QVERIFY(QDir().mkpath(s.prefix.onC(u8("ダウンロード/temp"))));

@@ -149,6 +149,7 @@ private slots:
     void closingDuringARun_data();
     void closingDuringARun();
     void boxRaisedInsideARun();
+    void keysStartAndStopARun();
 };
 
 // One fetch of the run lasts about three seconds; the window's event loop
@@ -352,6 +353,40 @@ void TestRunning::boxRaisedInsideARun()
         QCOMPARE(t, form.thread());
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10") + kRatesLeap);
     QCOMPARE(hostBytes(prefix.onC(QStringLiteral("tavrel/textdata/") + kIndexFile)), hostBytes(kGolden + kIndexFile));
+}
+
+// F5 starts the text page's run, Esc stops it as the stop button does, and
+// Ctrl+R starts it again; after each run the newest date is read again from
+// the index file, so the next run (the exchange rates') starts from it.
+void TestRunning::keysStartAndStopARun()
+{
+    SlowSites sites(3, 400);
+    Session s;
+    s.form->show();
+    s.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QCOMPARE(s.form->text(QStringLiteral("TextStartDate")), QStringLiteral("20250113"));
+    bool stopped = false;
+    LoopWatch watch([&] {
+        if (stopped || s.progress()->isHidden() || !s.stop()->isEnabled())
+            return;
+        stopped = true;
+        QTest::keyClick(s.form.get(), Qt::Key_Escape);
+        QVERIFY(!s.stop()->isEnabled());
+    });
+
+    QTest::keyClick(s.form.get(), Qt::Key_F5);
+    QVERIFY(s.form->runInProgress());
+    QVERIFY(s.form->waitForRun());
+    QVERIFY(stopped);
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("中止しました 1/10　失敗 1"));
+    QCOMPARE(s.form->text(QStringLiteral("TextStartDate")), QStringLiteral("20250113"));
+
+    QTest::keyClick(s.form.get(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(s.form->runInProgress());
+    QVERIFY(s.form->waitForRun());
+    QCOMPARE(s.form->text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10") + kRatesLeap);
+    QCOMPARE(s.form->text(QStringLiteral("TextStartDate")), QStringLiteral("20250115"));
 }
 
 QTEST_MAIN(TestRunning)

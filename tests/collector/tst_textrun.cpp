@@ -95,6 +95,8 @@ void TestTextRun::wholeRun()
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
     QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
     QVERIFY(!form.RunF);
+    // The newest day is read again from the index file, for the next run.
+    QCOMPARE(form.text(QStringLiteral("TextStartDate")), QStringLiteral("20250115"));
     // Each row says how it went in its own 状態 cell.
     for (int row = 1; row <= 10; ++row) {
         const QString state = form.cell(QStringLiteral("AddTextGrid"), kTextGridStateColumn, row);

@@ -533,6 +533,8 @@ void TestUsa::wholeListThroughTheButton()
     QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
     QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
     QCOMPARE(usaFile(prefix, QStringLiteral("^DJI")), fileBytes(withHeader(QStringLiteral("^DJI.csv"), kDjiOld + kDjiNew)));
+    // The start date is read again from the index file, for the next run.
+    QCOMPARE(form.text(QStringLiteral("UsaStartDate")), QStringLiteral("20250203"));
     QCOMPARE(usaFile(prefix, QStringLiteral("GONE")), QByteArray("<missing>"));
     QCOMPARE(usaFile(prefix, QStringLiteral("CUT")), QByteArray("<missing>"));
 

@@ -416,7 +416,9 @@ void TestWindow::afterRunToggles()
     QCOMPARE(terminate->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
     s.click("TerminateBtn");
     QVERIFY(!s.form->TerminateF);
-    QCOMPARE(terminate->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+    // Cleared: the palette's own colour, black in a light theme (tst_keys
+    // has the dark one).
+    QCOMPARE(terminate->palette().color(QPalette::ButtonText), s.form->palette().color(QPalette::ButtonText));
 
     s.form->RunF = true;
     s.click("ShutDownBtn");

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Checks a built harvex_*.deb: its control fields, with Depends computed from
-# the programs' libraries and a short and a long description; its files
-# (only under /usr, owned by root, nothing of the build besides the two
-# programs); the programs in it answering with the package's version; the
-# change log and metainfo naming the same version; and lintian without
-# errors. Prints lintian's findings.
+# the programs' libraries (and Qt's Japanese texts) and a short and a long
+# description; its files (only under /usr, owned by root, nothing of the
+# build besides the two programs); the programs in it answering with the
+# package's version; the change log and metainfo naming the same version;
+# and lintian without errors. Prints lintian's findings.
 #
 #   sh check-package.sh PACKAGE.deb
 set -eu
@@ -27,7 +27,8 @@ version=$(field Version)
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Section)" ] || fail "no Section"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libcurl4; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libcurl4 \
+               qt6-translations-l10n; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$library\( \|$\)" \
     || fail "Depends does not name $library: $depends"
 done
@@ -41,6 +42,7 @@ dpkg-deb -c "$deb" >"$tmp/contents"
 for file in usr/bin/Harvex usr/bin/Pelkor usr/share/harvex/sites.ini \
             usr/share/harvex/sample-home/tavrel/tavrel.ini \
             usr/share/applications/$app.desktop usr/share/icons/hicolor/scalable/apps/$app.svg \
+            usr/share/icons/hicolor/16x16/apps/$app.png usr/share/icons/hicolor/256x256/apps/$app.png \
             usr/share/metainfo/$app.metainfo.xml \
             usr/share/doc/harvex/copyright usr/share/doc/harvex/changelog.gz \
             usr/share/man/man1/Harvex.1.gz usr/share/man/man1/Pelkor.1.gz; do

@@ -34,6 +34,9 @@ for path in \
   share/harvex/sample-home/tavrel/IPO:d \
   share/applications/$app.desktop:f \
   share/icons/hicolor/scalable/apps/$app.svg:f \
+  share/icons/hicolor/16x16/apps/$app.png:f share/icons/hicolor/32x32/apps/$app.png:f \
+  share/icons/hicolor/48x48/apps/$app.png:f share/icons/hicolor/64x64/apps/$app.png:f \
+  share/icons/hicolor/128x128/apps/$app.png:f share/icons/hicolor/256x256/apps/$app.png:f \
   share/metainfo/$app.metainfo.xml:f \
   share/doc/harvex/copyright:f \
   share/doc/harvex/changelog.gz:f \

@@ -24,6 +24,12 @@ std::optional<QString> ScriptedUi::inputBox(const QString &title, const QString 
     return proposed;
 }
 
+std::optional<int> ScriptedUi::choose(const QString &text, const QString &title, const QStringList &choices)
+{
+    questions.append({text, title, choices});
+    return chosen.isEmpty() ? std::nullopt : chosen.takeFirst();
+}
+
 QStringList ScriptedUi::texts() const
 {
     QStringList t;
@@ -44,6 +50,7 @@ void ScriptedUi::clear()
 {
     shown.clear();
     inputBoxes.clear();
+    questions.clear();
     beeps = 0;
 }
 

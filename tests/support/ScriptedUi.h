@@ -25,6 +25,7 @@ public:
                                    Platform::MsgIcon icon, Platform::MsgButtons buttons) override;
     std::optional<QString> inputBox(const QString &title, const QString &prompt,
                                     const QString &proposed) override;
+    std::optional<int> choose(const QString &text, const QString &title, const QStringList &choices) override;
     void beep() override { ++beeps; }
     std::optional<QString> pickFolder(const QString &title, const QString &startDir) override;
     std::optional<QString> pickOpenFile(const QString &title, const QString &filter, const QString &initialDir,
@@ -33,6 +34,8 @@ public:
     // Answers given in order; when empty, OK (Yes) and the proposed input.
     QList<Platform::MsgAnswer> answers;
     QList<std::optional<QString>> inputs;
+    // Answers of the questions of choices, in order; closed when empty.
+    QList<std::optional<int>> chosen;
     // Answers of the folder and file pickers, in order; cancelled when empty.
     QList<std::optional<QString>> picks;
     // What each picker was asked with, in order. A folder picker has no
@@ -48,6 +51,13 @@ public:
     QList<Shown> shown;
     // Title, prompt and proposed answer of every input box, in order.
     QList<QStringList> inputBoxes;
+    // Each question of choices: its text, title and choices.
+    struct Question {
+        QString text;
+        QString title;
+        QStringList choices;
+    };
+    QList<Question> questions;
     int beeps = 0;
 
     QStringList texts() const;

@@ -75,6 +75,9 @@ TempPrefix::TempPrefix()
     m_hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
     m_oldState = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
+    m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
 }
 
 TempPrefix::~TempPrefix()
@@ -87,6 +90,10 @@ TempPrefix::~TempPrefix()
         qputenv("XDG_STATE_HOME", m_oldState);
     else
         qunsetenv("XDG_STATE_HOME");
+    if (m_hadConfig)
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 QString TempPrefix::addDrive(QChar letter)
@@ -115,6 +122,7 @@ QProcessEnvironment TempPrefix::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WINEPREFIX"), m_dir.path());
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_state.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     return env;
 }
 

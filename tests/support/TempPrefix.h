@@ -1,7 +1,9 @@
 // A temporary Wine-like prefix: dosdevices/c: links to a temporary folder
 // that plays drive C. While it lives, WINEPREFIX points at it, so every
 // c:\... path of the code under test lands in the temporary folder, and
-// XDG_STATE_HOME at a folder beside it, so the run log does too.
+// XDG_STATE_HOME at a folder beside it, so the run log does too, and
+// XDG_CONFIG_HOME at another, so Harvex's own settings file is the test's
+// (none, unless the test writes one), never the user's.
 //
 // On Windows the paths are the system's own, so drive C is the real one:
 // there the prefix is valid only when the tests run in a Wine prefix made
@@ -37,17 +39,23 @@ public:
     QString onC(const QString &rel) const { return m_driveC + QLatin1Char('/') + rel; }
     // Harvex's state folder (the run log) while the prefix lives.
     QString stateFolder() const;
+    // The configuration folder while the prefix lives (Linux: the folder of
+    // harvex/harvex.ini).
+    QString configHome() const { return m_config.path(); }
     // Environment for a child process that should see this prefix.
     QProcessEnvironment environment() const;
 
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_state;
+    QTemporaryDir m_config;
     QString m_driveC;
     QStringList m_onCBefore; // Windows: what drive C held at the start
     QByteArray m_oldPrefix;
     bool m_hadPrefix = false;
     QByteArray m_oldState;
     bool m_hadState = false;
+    QByteArray m_oldConfig;
+    bool m_hadConfig = false;
     bool m_ok = false;
 };

@@ -243,6 +243,11 @@ if [ "$gui" = ON ]; then
       done
     fi
   done
+  # Qt's own Japanese texts for the standard dialogs, beside the program,
+  # where Harvex looks for them first: Debian's file (qt6-translations-l10n,
+  # installed with the other packages) is of the same Qt as the one built
+  # here from Debian's source.
+  cp /usr/share/qt6/translations/qtbase_ja.qm "$dist/"
 fi
 # Debugging symbols stay in the build folder; the copy is for users.
 find "$dist" -name '*.exe' -o -name '*.dll' | while read -r f; do
