@@ -210,14 +210,7 @@ QString shownPath(const QString &winPath)
         return winPath;
     if (!Platform::driveExists(winPath))
         return winPath + u8("（") + winPath.left(2) + u8(" ドライブがありません）");
-    // The drive's own folder rather than its link in dosdevices: the path a
-    // file manager shows.
-    const QString drive = Platform::driveFolder(winPath.at(0));
-    QString host = Platform::hostPath(winPath);
-    const QString driveRoot = QFileInfo(drive).canonicalFilePath();
-    if (!driveRoot.isEmpty() && host.startsWith(drive))
-        host = (driveRoot == QLatin1String("/") ? QString() : driveRoot) + host.mid(drive.size());
-    return winPath + u8("（") + host + u8("）");
+    return Platform::shownPath(winPath);
 }
 
 QStringList placesLooked(const Lookup &lookup)
