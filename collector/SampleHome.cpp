@@ -12,27 +12,6 @@
 
 namespace {
 
-// Copies the tree `from` into the existing folder `to`. The ".keep" files
-// only hold empty folders in the sources; Tavrel's home has no use for them.
-bool copyTree(const QString &from, const QString &to)
-{
-    const QDir source(from);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString target = to + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
-        if (entry.isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else if (entry.fileName() != QLatin1String(".keep")) {
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(entry.filePath(), target))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Drive Z: is the whole file system, as Wine gives every prefix it makes:
 // a folder picked anywhere then has a Windows form that maps back. A prefix
 // made before it had Z: gets it now; an entry already there is the user's.
@@ -73,10 +52,29 @@ QString makeSampleHome()
     // Built beside its final place and renamed in one step: a first start
     // that is cut short leaves no half home that a later start would keep.
     QTemporaryDir building(QFileInfo(home).path() + QLatin1String("/.tavrel-XXXXXX"));
-    if (!building.isValid() || !copyTree(sample, building.path())
+    if (!building.isValid() || !copySampleTree(sample, building.path())
         || !QFile::setPermissions(building.path(), QFileInfo(sample).permissions())
         || !QDir().rename(building.path(), home))
         return QString::fromUtf8("見本の Tavrel ホームを ") + home + QString::fromUtf8(" に作れませんでした。");
     return QString::fromUtf8("見本の Tavrel ホームを ") + QFileInfo(home).canonicalFilePath()
         + QString::fromUtf8(" に作りました（ドライブ C: の c:\\tavrel）。");
+}
+
+bool copySampleTree(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (entry.fileName() != QLatin1String(".keep")) {
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+    }
+    return true;
 }

@@ -11,3 +11,8 @@
 // was done or what went wrong, for the user to read; empty when there was
 // nothing to do.
 QString makeSampleHome();
+
+// Copies the tree `from` into the existing folder `to`, as the sample home
+// is put in place: the ".keep" files that only hold empty folders in the
+// sources are left out. False when a folder or file could not be made.
+bool copySampleTree(const QString &from, const QString &to);

@@ -5,6 +5,7 @@
 // for something the home lacks.
 #include "Fixtures.h"
 #include "HarvexRun.h"
+#include "SampleHome.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
 #include "TextRunFixtures.h"
@@ -24,26 +25,6 @@ const QString kSample = QStringLiteral(HARVEX_SAMPLE_HOME);
 // Where a user saves the IPO and ETF pages with a browser.
 const QString kIpoPage = u8("ダウンロード/temp/IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
 const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日本取引所グループ.html");
-
-// The sample home as Harvex copies it: the ".keep" files only hold its
-// empty folders in the sources.
-bool copySample(const QString &to)
-{
-    const QDir source(kSample);
-    QDirIterator it(kSample, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString target = to + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
-        if (entry.isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else if (entry.fileName() != QLatin1String(".keep")) {
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(entry.filePath(), target))
-                return false;
-        }
-    }
-    return true;
-}
 
 // The companies and symbols of the sample's lists, each with a page that
 // reads whole: the sample must not depend on which ones the fixtures know.
@@ -130,7 +111,7 @@ void TestSampleHome::everyRunGoesThrough()
     QFETCH(int, exitCode);
     TempPrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY(copySample(prefix.onC(QStringLiteral("tavrel"))));
+    QVERIFY(copySampleTree(kSample, prefix.onC(QStringLiteral("tavrel"))));
     if (!savedPage.isEmpty())
         put(prefix.onC(savedPage), fixture(savedPage == kIpoPage ? QStringLiteral("ipo/ipo-schedule.html")
                                                                  : QStringLiteral("ipo/etf-list.html")));
