@@ -78,19 +78,7 @@ public:
         const auto known = m_cache.constFind(d.toJulianDay());
         if (known != m_cache.cend())
             return *known;
-        bool open = false;
-        switch (m_days) {
-        case Days::Tokyo:
-        case Days::TokyoFund:
-            open = Calendar::isTradingDay(Calendar::Market::Tokyo, d);
-            break;
-        case Days::NewYork:
-            open = Calendar::isTradingDay(Calendar::Market::NewYork, d);
-            break;
-        case Days::Weekdays:
-            open = d.isValid() && d.dayOfWeek() <= 5;
-            break;
-        }
+        const bool open = Audit::isSession(m_days, d);
         m_cache.insert(d.toJulianDay(), open);
         return open;
     }
@@ -113,9 +101,6 @@ private:
     QHash<qint64, bool> m_cache;
 };
 
-// Where a holiday of the market is not known, a short run of missing days
-// may be one: only a longer run says a row is missing.
-int shortestGap(Days days) { return days == Days::Tokyo || days == Days::NewYork ? 1 : 3; }
 
 QString unitOf(Days days) { return days == Days::Weekdays ? u8("平日") : u8("営業日"); }
 
@@ -205,42 +190,67 @@ struct Books {
     }
 };
 
+// The dates of `rows` (nothing for a row without a real one), and the
+// newest and oldest of them up to `today`.
+struct RowDates {
+    QList<std::optional<QDate>> dates;
+    std::optional<QDate> newest;
+    std::optional<QDate> oldest;
+};
+
+RowDates datesOf(const QStringList &rows, const QDate &today)
+{
+    RowDates out;
+    out.dates.reserve(rows.size());
+    for (const QString &row : rows) {
+        const auto date = RowCheck::rowDate(firstField(row), today);
+        out.dates << date;
+        if (!date || *date > today)
+            continue;
+        if (!out.newest || *date > *out.newest)
+            out.newest = date;
+        if (!out.oldest || *date < *out.oldest)
+            out.oldest = date;
+    }
+    return out;
+}
+
+FileAudit judge(const QString &winPath, Days days, const QDate &today, const FileRows &read, const RowDates &rowDates,
+                SessionBook &book);
+
 FileAudit audit(const QString &winPath, Days days, const QDate &today, Books &books)
 {
     SessionBook &book = books.of(days);
+    // The end of the file, read further back until it reaches the first of
+    // the sessions looked at (or the bound).
+    FileRows read;
+    RowDates rowDates;
+    for (qint64 bytes = kFirstRead;; bytes = std::min(bytes * 8, kMaxBytes)) {
+        read = readTail(winPath, bytes);
+        if (!read.readable)
+            break;
+        rowDates = datesOf(read.rows, today);
+        if (read.whole || bytes >= kMaxBytes || !rowDates.newest)
+            break;
+        if (rowDates.oldest && *rowDates.oldest <= book.sessionsBack(*rowDates.newest, kSessions))
+            break;
+    }
+    return judge(winPath, days, today, read, rowDates, book);
+}
+
+FileAudit judge(const QString &winPath, Days days, const QDate &today, const FileRows &read, const RowDates &rowDates,
+                SessionBook &book)
+{
     FileAudit a;
     a.path = winPath;
     a.name = fileName(winPath);
     a.days = days;
-
-    // The end of the file, read further back until it reaches the first of
-    // the sessions looked at (or the bound).
-    FileRows read;
-    QList<std::optional<QDate>> dates;
-    for (qint64 bytes = kFirstRead;; bytes = std::min(bytes * 8, kMaxBytes)) {
-        read = readTail(winPath, bytes);
-        if (!read.readable) {
-            a.fault = read.fault;
-            return a;
-        }
-        dates.clear();
-        a.newest.reset();
-        std::optional<QDate> oldest;
-        for (const QString &row : read.rows) {
-            const auto date = RowCheck::rowDate(firstField(row), today);
-            dates << date;
-            if (!date || *date > today)
-                continue;
-            if (!a.newest || *date > *a.newest)
-                a.newest = date;
-            if (!oldest || *date < *oldest)
-                oldest = date;
-        }
-        if (read.whole || bytes >= kMaxBytes || !a.newest)
-            break;
-        if (oldest && *oldest <= book.sessionsBack(*a.newest, kSessions))
-            break;
+    if (!read.readable) {
+        a.fault = read.fault;
+        return a;
     }
+    const QList<std::optional<QDate>> &dates = rowDates.dates;
+    a.newest = rowDates.newest;
     a.readable = true;
     a.whole = read.whole;
     a.rows = int(read.rows.size());
@@ -308,8 +318,8 @@ FileAudit audit(const QString &winPath, Days days, const QDate &today, Books &bo
     return a;
 }
 
-// A symbol names a file of the US folder only when it is a plain file name
-// Windows can hold: nothing else is read.
+} // namespace
+
 bool namesAFile(const QString &symbol)
 {
     if (symbol.isEmpty() || symbol == QLatin1String(".") || symbol == QLatin1String(".."))
@@ -320,6 +330,8 @@ bool namesAFile(const QString &symbol)
     }
     return !Platform::isWindowsDeviceName(symbol + QStringLiteral(".csv"));
 }
+
+namespace {
 
 // The currency pair files of the folder (USD_JPY.csv, ...): the Exchange's
 // daily file names its pairs itself. The two the normal sources name come
@@ -347,6 +359,24 @@ QStringList pairFiles(const QString &folder)
 }
 
 } // namespace
+
+// Where a holiday of the market is not known, a short run of missing days
+// may be one: only a longer run says a row is missing.
+int shortestGap(Days days) { return days == Days::Tokyo || days == Days::NewYork ? 1 : 3; }
+
+bool isSession(Days days, const QDate &date)
+{
+    switch (days) {
+    case Days::Tokyo:
+    case Days::TokyoFund:
+        return Calendar::isTradingDay(Calendar::Market::Tokyo, date);
+    case Days::NewYork:
+        return Calendar::isTradingDay(Calendar::Market::NewYork, date);
+    case Days::Weekdays:
+        return date.isValid() && date.dayOfWeek() <= 5;
+    }
+    return false;
+}
 
 QString gapKind() { return u8("欠損"); }
 QString badRowKind() { return u8("不正な行"); }
@@ -418,6 +448,13 @@ FileAudit auditFile(const QString &winPath, Days days, const QDate &today)
     loadClosures();
     Books books;
     return audit(winPath, days, today, books);
+}
+
+FileAudit auditRows(const QString &winPath, Days days, const QDate &today, const FileRows &read)
+{
+    loadClosures();
+    SessionBook book(days);
+    return judge(winPath, days, today, read, datesOf(read.rows, today), book);
 }
 
 QList<FileAudit> auditAll(const QList<Target> &targets, const QDate &today)

@@ -27,6 +27,12 @@ enum class Days {
                // weekdays missing in a row count
 };
 
+// Whether `date` is one of the days `days` names.
+bool isSession(Days days, const QDate &date);
+// How many sessions in a row must lack their rows before they count as a
+// gap: one where the market's holidays are known, else three.
+int shortestGap(Days days);
+
 // The kinds of problem, as the lines and the table name them.
 QString gapKind();       // 欠損: sessions without a row
 QString badRowKind();    // 不正な行: a row the writers' checks would refuse
@@ -99,6 +105,9 @@ inline constexpr int kBadRowLines = 20;
 // Audits one file against `days` as of `today`. A missing file is not
 // readable, with its fault said.
 FileAudit auditFile(const QString &winPath, Days days, const QDate &today);
+// The same audit of rows already read from `winPath` (readFile): what
+// shows a file reads it once.
+FileAudit auditRows(const QString &winPath, Days days, const QDate &today, const FileRows &read);
 
 // A file to audit, and the row of the table that shows its instrument.
 struct Target {
@@ -120,6 +129,10 @@ QList<Target> allTextTargets(const QString &folder);
 // The file of each symbol of Usa.Lst's lines in the US folder, where it
 // exists; a symbol that cannot name a file of that folder is passed over.
 QList<Target> usaTargets(const QString &folder, const QStringList &usaList);
+
+// A symbol names a file of the US folder only when it is a plain file name
+// Windows can hold: nothing else is read.
+bool namesAFile(const QString &symbol);
 
 // The audits of `targets`, in their order.
 QList<FileAudit> auditAll(const QList<Target> &targets, const QDate &today);

@@ -1,6 +1,7 @@
 #include "GetData.h"
 
 #include "AuditPage.h"
+#include "DataPage.h"
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
@@ -40,6 +41,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +148,7 @@ TGetDataForm::TGetDataForm(const QStringList &args, QWidget *parent)
         {"IPOTab", "IPO", nullptr},
         {"TabSheet2", "ETF", nullptr},
         {"TabSheet1", "使い方", &TGetDataForm::buildUsageTab},
+        {"DataTab", "データ確認", &TGetDataForm::buildDataTab},
     };
     for (const auto &p : pages) {
         auto *page = new QWidget;
@@ -332,6 +335,36 @@ void TGetDataForm::buildTextTab(QWidget *page)
     auto *audit = button("TextAuditBtn", u8("点検"), page, QRect(grid.right() - 79, grid.bottom() + 8, 80, 27));
     audit->setToolTip(u8("テキストデータのファイルの欠損・不正な行・古さを調べます（書き込みはしません）"));
     connectClick(audit, &TGetDataForm::TextAuditBtnClick);
+}
+
+void TGetDataForm::buildDataTab(QWidget *page)
+{
+    m_dataPage = new DataPage(
+        [this] {
+            DataPage::Folders f;
+            f.text = text(QStringLiteral("TextFolder"));
+            f.sources = UseInvestingF ? Audit::Sources::Investing : Audit::Sources::Normal;
+            f.usa = text(QStringLiteral("UsaFolder"));
+            f.usaList = UsaMeigaraList;
+            return f;
+        },
+        page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_dataPage);
+    // A row of the text or the US table opens its file here.
+    connect(AddTextGrid, &StringGrid::rowOpened, this, [this](int row) { showDataOf(QStringLiteral("AddTextGrid"), row); });
+    connect(MeigaraListGrid, &StringGrid::rowOpened, this,
+            [this](int row) { showDataOf(QStringLiteral("MeigaraListGrid"), row); });
+}
+
+void TGetDataForm::showDataOf(const QString &grid, int row)
+{
+    PageControl1->setCurrentIndex(kDataPage);
+    if (grid == QLatin1String("AddTextGrid"))
+        m_dataPage->openTextRow(row);
+    else
+        m_dataPage->openUsaLine(row - 1);
 }
 
 void TGetDataForm::buildUsaTab(QWidget *page)
@@ -696,7 +729,10 @@ bool TGetDataForm::writeParameter()
                        {"kessanoutfile", "KessanoutFile"}};
         for (const auto &f : folders)
             ini.writeString(kDirectory, QString::fromLatin1(f.key), text(QString::fromLatin1(f.control)));
-        ini.writeInteger(kData, QStringLiteral("pageindex"), PageControl1->currentIndex());
+        // Tavrel's settings know the seven pages before the data page: the
+        // data page is saved as the first.
+        const int page = PageControl1->currentIndex();
+        ini.writeInteger(kData, QStringLiteral("pageindex"), page == kDataPage ? 0 : page);
         ini.writeBool(kData, QStringLiteral("useinvestingf"), UseInvestingF);
         ini.writeString(kData, QStringLiteral("sakkyudate"), text(QStringLiteral("SakkyuDate")));
         ini.writeInteger(kData, QStringLiteral("kessansourcebox"), KessanSourceBox->currentIndex());
@@ -853,6 +889,8 @@ void TGetDataForm::runEnded()
     RunFailures->hide();
     StopBtn->setEnabled(false);
     lockRunInputs(false);
+    // What the run wrote is on the data page before the run's box shows.
+    guarded([this] { m_dataPage->runEnded(); });
     guarded([this] { tellRunEnd(); });
     if (std::exchange(m_pageChangedInRun, false))
         guarded([this] { PageControl1Change(); });

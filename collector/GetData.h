@@ -1,4 +1,4 @@
-// Harvex's one window: commands across the top, seven pages, the prompt line
+// Harvex's one window: commands across the top, eight pages, the prompt line
 // at the bottom. It reads Tavrel's settings at creation, writes them back
 // from the close button, and is the CollectorForm every collector talks to.
 #pragma once
@@ -13,6 +13,7 @@
 #include <memory>
 
 class AuditPanel;
+class DataPage;
 class QCloseEvent;
 class QComboBox;
 class QLabel;
@@ -104,6 +105,13 @@ public:
     void TextAuditBtnClick();
     void UsaAuditBtnClick();
 
+    // Opens the data page on the file of row `row` of `grid` (AddTextGrid or
+    // MeigaraListGrid).
+    void showDataOf(const QString &grid, int row);
+    DataPage *dataPage() const { return m_dataPage; }
+    // The data page's index: the last page.
+    static constexpr int kDataPage = 7;
+
     // The address the jump list opens for `index` (empty: nothing).
     QString jumpTarget(int index) const;
 
@@ -148,6 +156,7 @@ private:
     void buildSinyoTab(QWidget *page);
     void buildListTab(QWidget *page, const QString &button, const QString &prompt, const QString &memo);
     void buildUsageTab(QWidget *page);
+    void buildDataTab(QWidget *page);
     void startAudit(const QList<Audit::Target> &targets, const QString &title);
     void loadUsaList();
     void preparePage();
@@ -178,6 +187,7 @@ private:
     QLabel *RunFailures = nullptr;
     QPushButton *StopBtn = nullptr;
     AuditPanel *m_audit = nullptr;
+    DataPage *m_dataPage = nullptr;
     bool m_created = false;
 
     std::unique_ptr<RunLock> m_runLock; // held while a run of this window lasts

@@ -1,5 +1,6 @@
 #include "RowCheck.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace RowCheck {
@@ -95,6 +96,18 @@ bool isNumber(QStringView text)
             return false;
     }
     return digits;
+}
+
+QString suspiciousMove(double before, double close)
+{
+    if (!(before > 0))
+        return QString();
+    const double ratio = (close - before) / before * 100.0;
+    if (!(std::abs(ratio) > 30.0))
+        return QString();
+    const long percent = std::lround(ratio);
+    return QStringLiteral("前日比 ") + (percent > 0 ? QStringLiteral("+") : QString()) + QString::number(percent)
+        + QLatin1Char('%');
 }
 
 std::optional<double> closeOf(QStringView row)

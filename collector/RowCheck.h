@@ -41,6 +41,11 @@ std::optional<double> closeOf(QStringView row);
 // Whether `text` is a plain decimal number ("-12.5", "3", ".5").
 bool isNumber(QStringView text);
 
+// A close more than 30 % away from the close before it: possible (a split,
+// a crash), but worth a look before a chart is trusted. "前日比 +45%", or
+// empty for a smaller move or a close before that is not above 0.
+QString suspiciousMove(double before, double close);
+
 } // namespace RowCheck
 
 // ---------------------------------------------------------------- results lines

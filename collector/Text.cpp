@@ -240,14 +240,11 @@ struct TextDataFile {
                 continue;
             const auto close = RowCheck::closeOf(line);
             const auto before = RowCheck::closeOf(lineAt(i - 1));
-            if (!close || !before || *before <= 0)
+            if (!close || !before)
                 continue;
-            const double ratio = (*close - *before) / *before * 100.0;
-            if (std::abs(ratio) <= 30.0)
-                continue;
-            const long percent = std::lround(ratio);
-            moves.prepend(firstField(line) + QStringLiteral(" 前日比 ") + (percent > 0 ? QStringLiteral("+") : QString())
-                          + QString::number(percent) + QStringLiteral("%: 確認してください"));
+            const QString move = RowCheck::suspiciousMove(*before, *close);
+            if (!move.isEmpty())
+                moves.prepend(firstField(line) + QLatin1Char(' ') + move + QStringLiteral(": 確認してください"));
         }
         return moves;
     }

@@ -150,6 +150,29 @@ QSize StringGrid::gridSize(int visibleRows) const
     return QSize(w, 2 * frameWidth() + visibleRows * (kRowHeight + 1));
 }
 
+void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.row() >= 1 && opensFrom(index.column())) {
+        setCurrentCell(index.row(), index.column());
+        event->accept();
+        emit rowOpened(index.row());
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentRow() >= 1) {
+        event->accept();
+        emit rowOpened(currentRow());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
 TextInstrumentGrid::TextInstrumentGrid(QWidget *parent)
     : StringGrid(QStringLiteral("AddTextGrid"), {28, 262, 92, 72, 64, 150}, 11, parent)
 {

@@ -25,6 +25,21 @@ public:
     QSize gridSize(int visibleRows) const;
 
     static constexpr int kRowHeight = 20;
+
+signals:
+    // A data row was double-clicked, or Enter pressed on it: the user asks
+    // to see what that row stands for.
+    void rowOpened(int row);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // Whether a double click on `column` opens its row.
+    virtual bool opensFrom(int column) const
+    {
+        Q_UNUSED(column);
+        return true;
+    }
 };
 
 class TextInstrumentGrid : public StringGrid
@@ -49,6 +64,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Reached by Tab or Shift+Tab, the grid starts on its first data row.
     void focusInEvent(QFocusEvent *event) override;
+    // The check box's column toggles its mark, also when clicked twice.
+    bool opensFrom(int column) const override { return column != 0; }
 
 private:
     bool m_locked = false;
