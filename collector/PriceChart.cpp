@@ -127,8 +127,9 @@ QRect PriceChart::slotRect(int slot) const
     if (m_count == 0 || slot < m_first || slot >= m_first + m_count)
         return QRect();
     const double w = double(l.plot.width()) / m_count;
-    const int left = l.plot.left() + int(std::floor((slot - m_first) * w));
-    const int right = l.plot.left() + int(std::floor((slot - m_first + 1) * w));
+    // The pixels whose slotAt() is this slot, where it has any.
+    const int left = l.plot.left() + int(std::ceil((slot - m_first) * w));
+    const int right = l.plot.left() + int(std::ceil((slot - m_first + 1) * w));
     return QRect(left, l.plot.top(), std::max(right - left, 1), l.plot.height());
 }
 

@@ -64,7 +64,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Reached by Tab or Shift+Tab, the grid starts on its first data row.
     void focusInEvent(QFocusEvent *event) override;
-    // The check box's column toggles its mark, also when clicked twice.
+    // A double click on the check box's column inverts its mark twice,
+    // once for each of its presses, and opens nothing.
     bool opensFrom(int column) const override { return column != 0; }
 
 private:
