@@ -260,7 +260,8 @@ QList<Choice> choices(const QString &textFolder, Audit::Sources sources, const Q
     const QString indent = u8("\u3000");
 
     for (int row = 1; row <= 10; ++row) {
-        const QList<Audit::Target> files = Audit::textTargets(textFolder, row, sources);
+        const QList<Audit::Target> files =
+            textFolder.isEmpty() ? QList<Audit::Target>{} : Audit::textTargets(textFolder, row, sources);
         QString heading = textRowLabel(row, sources == Audit::Sources::Investing).trimmed();
         if (files.isEmpty())
             heading += u8("（ファイルなし）");
@@ -269,14 +270,22 @@ QList<Choice> choices(const QString &textFolder, Audit::Sources sources, const Q
             add(Choice{indent + t.path.section(QLatin1Char('\\'), -1), t.path, t.days, row, -1});
     }
 
-    out << Choice{u8("米国株 (Usa.Lst)"), QString(), Audit::Days::NewYork, 0, -1};
-    for (int i = 0; i < usaList.size(); ++i) {
+    out << Choice{u8("米国株 (Usa.Lst)") + (usaFolder.isEmpty() ? u8("（米国株フォルダーなし）") : QString()), QString(),
+                  Audit::Days::NewYork, 0, -1};
+    int symbols = 0;
+    for (int i = 0; i < usaList.size() && !usaFolder.isEmpty(); ++i) {
+        if (symbols == kOtherFiles * 5) {
+            out << Choice{indent + u8("ほか ") + QString::number(usaList.size() - i) + u8(" 行"), QString(),
+                          Audit::Days::NewYork, 0, -1};
+            break;
+        }
         const QString symbol = GetUSASymbol(usaList[i]).trimmed();
         if (!Audit::namesAFile(symbol))
             continue;
         const QString name = usaList[i].section(QLatin1Char(','), 1).trimmed();
-        add(Choice{indent + symbol + (name.isEmpty() ? QString() : u8("\u3000") + name),
-                   GetDrive(usaFolder, symbol + QStringLiteral(".csv")), Audit::Days::NewYork, 0, i});
+        if (add(Choice{indent + symbol + (name.isEmpty() ? QString() : u8("\u3000") + name),
+                       GetDrive(usaFolder, symbol + QStringLiteral(".csv")), Audit::Days::NewYork, 0, i}))
+            ++symbols;
     }
 
     // Files of the two folders that no row or symbol names, on the calendar

@@ -89,7 +89,8 @@ struct Choice {
     int usaLine = -1;  // the line of Usa.Lst it belongs to
 };
 
-// The most files of a folder listed besides the known ones.
+// The most files of a folder listed besides the known ones; five times as
+// many symbols of Usa.Lst are listed at most.
 inline constexpr int kOtherFiles = 1000;
 
 // The files of the text table's rows under their labels (row 8's by the

@@ -306,6 +306,12 @@ void TestDataView::choices()
     const QList<DataView::Choice> investing = DataView::choices(text, Audit::Sources::Investing, usa, usaList);
     QCOMPARE(find(investing, QStringLiteral("WTI.csv")).textRow, 8);
     QCOMPARE(find(investing, u8("WTI原油.csv (テキスト)")).textRow, 0);
+
+    // Without folders (no settings yet) nothing is offered to read.
+    const QList<DataView::Choice> none = DataView::choices(QString(), Audit::Sources::Normal, QString(), usaList);
+    QVERIFY(!none.isEmpty());
+    for (const DataView::Choice &c : none)
+        QVERIFY2(c.path.isEmpty(), qPrintable(c.path));
 }
 
 QTEST_GUILESS_MAIN(TestDataView)
