@@ -37,41 +37,22 @@ mkdir -p "$cache"
 log() { echo "windows build: $*"; }
 
 # Source packages come through an apt configuration of our own, made from
-# the machine's own apt sources with their "deb" lines turned into
-# "deb-src"; the system's apt configuration and lists are left alone.
+# the machine's own apt sources with their "deb" sources turned into
+# "deb-src" (tools/windows/private-apt.sh); the system's apt configuration
+# and lists are left alone.
 apt_dir=$cache/apt
 apt_ready=""
 private_apt() {
   [ -n "$apt_ready" ] && return 0
   rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$apt_dir/parts/from-lists.list"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed 's/^Types:.*$/Types: deb-src/' "$f" > "$apt_dir/parts/$(basename "$f")"
-  done
-  cat > "$apt_dir/apt.conf" <<EOF
-Dir::Etc::sourcelist "/dev/null";
-Dir::Etc::sourceparts "$apt_dir/parts";
-Dir::State::Lists "$apt_dir/lists";
-Dir::Cache "$apt_dir/cache";
-Dir::State::status "/var/lib/dpkg/status";
-EOF
-  # As root, apt would hand the download to its own user, who cannot write
-  # into our folders.
-  [ "$(id -u)" -eq 0 ] && echo 'APT::Sandbox::User "root";' >> "$apt_dir/apt.conf"
+  sh "$repo/tools/windows/private-apt.sh" "$apt_dir"
   APT_CONFIG=$apt_dir/apt.conf apt-get -qq update
   apt_ready=1
 }
 
 # The suites the sources name (bookworm, bookworm-updates, ...).
 suites() {
-  { sed -n 's/^Suites:[[:space:]]*//p' "$apt_dir"/parts/*.sources 2>/dev/null
-    awk '$1 == "deb-src" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i ~ /:\/\//) { print $(i + 1); break } }' \
-      "$apt_dir"/parts/*.list 2>/dev/null; } | tr ' ' '\n' | sed '/^$/d' | sort -u
+  sed -n 's/^Suites:[[:space:]]*//p' "$apt_dir"/parts/*.sources | tr ' ' '\n' | sed '/^$/d' | sort -u
 }
 
 # Unpacks Debian's source package $1 (with Debian's patches) into
