@@ -41,13 +41,15 @@ log() { echo "windows build: $*"; }
 # "deb-src" (tools/windows/private-apt.sh); the system's apt configuration
 # and lists are left alone.
 apt_dir=$cache/apt
-apt_ready=""
+# Made once per build: source_of runs in a subshell ($(...)), so a shell
+# variable would not outlive it; a stamp of this build's process does.
+apt_stamp=$apt_dir/.ready-$$
 private_apt() {
-  [ -n "$apt_ready" ] && return 0
+  [ -f "$apt_stamp" ] && return 0
   rm -rf "$apt_dir"
   sh "$repo/tools/windows/private-apt.sh" "$apt_dir"
   APT_CONFIG=$apt_dir/apt.conf apt-get -qq update
-  apt_ready=1
+  touch "$apt_stamp"
 }
 
 # The suites the sources name (bookworm, bookworm-updates, ...).
