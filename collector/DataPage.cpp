@@ -123,14 +123,16 @@ void DataPage::refresh()
 {
     const QString chosen = chosenPath();
     makeList();
+    // The file chosen before, else the first one listed.
     int index = -1;
     for (int i = 0; i < m_choices.size(); ++i) {
         if (m_choices[i].path.isEmpty())
             continue;
-        if (chosen.isEmpty() ? index < 0 : m_choices[i].path == chosen) {
+        if (index < 0)
             index = i;
-            if (!chosen.isEmpty())
-                break;
+        if (!chosen.isEmpty() && m_choices[i].path == chosen) {
+            index = i;
+            break;
         }
     }
     choose(index);

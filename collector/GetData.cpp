@@ -360,11 +360,14 @@ void TGetDataForm::buildDataTab(QWidget *page)
 
 void TGetDataForm::showDataOf(const QString &grid, int row)
 {
-    PageControl1->setCurrentIndex(kDataPage);
+    // Chosen first: the page then shows that file at once, instead of
+    // reading the first file of its list as a page shown for the first
+    // time does.
     if (grid == QLatin1String("AddTextGrid"))
         m_dataPage->openTextRow(row);
     else
         m_dataPage->openUsaLine(row - 1);
+    PageControl1->setCurrentIndex(kDataPage);
 }
 
 void TGetDataForm::buildUsaTab(QWidget *page)
