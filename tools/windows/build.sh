@@ -227,6 +227,9 @@ dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist/config"
 with_dlls "$out/bin/Pelkor.exe" "$dist"
+# The console program for consoles, scheduled tasks and the tests under
+# Wine; Qt Core only, so it is in every build.
+with_dlls "$out/bin/harvex-run.exe" "$dist"
 cp config/sites.ini config/closures.ini "$dist/config/"
 if [ "$gui" = ON ]; then
   with_dlls "$out/bin/Harvex.exe" "$dist"
