@@ -13,6 +13,7 @@
 #include "Outcome.h"
 #include "Zaimu.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Prefixes.h"
@@ -29,12 +30,9 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-void writeLine(std::FILE *f, const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
-    std::fflush(f);
-}
+// A line that cannot be written (the log's disk full, the reader gone) has
+// nowhere else to go; the exit code still tells the run's outcome.
+void writeLine(std::FILE *f, const QString &line) { Platform::writeConsole(f, line + QLatin1Char('\n')); }
 
 // The form a signal asks to stop; the handler only sets its atomic flag.
 std::atomic<CollectorForm *> g_stopTarget{nullptr};
@@ -326,24 +324,70 @@ bool wantsHeadless(const QStringList &args)
     return false;
 }
 
-int runHeadless(const QStringList &args)
+namespace {
+
+QString programName(HeadlessProgram program)
 {
+    return program == HeadlessProgram::HarvexRun ? QStringLiteral("harvex-run") : QStringLiteral("Harvex");
+}
+
+QString description(HeadlessProgram program)
+{
+    const QString runs = u8("--run は窓なしで、Tavrel の設定ファイルの設定で取得します。終了コード: すべて更新か新データなし 0、"
+                            "失敗した項目・書けなかったファイル・中止があれば 1、始められない（取得する項目がない場合も）2。"
+                            "標準出力の最後に件数と、失敗した項目を1行ずつ。");
+    if (program == HeadlessProgram::HarvexRun)
+        return u8("harvex-run: Harvex の窓なしの実行（--run と --check）だけをするプログラムです。窓は開きません。"
+                  "コンソールやタスク スケジューラーから使います。\n"
+                  "出力は UTF-8 です（ファイルへのリダイレクトもパイプも。Windows のコンソールには"
+                  "コード ページにかかわらず日本語で表示します）。\n"
+                  "\n")
+            + runs;
+    return u8("Harvex: Tavrel のデータを集めます。\n"
+              "\n"
+              "オプションなしでは窓を開きます。最初の引数で、見えるページが変わります:\n"
+              "  Harvex          テキストデータ・米国株データ・使い方・データ確認の4ページ。前回「終り」で閉じたときの"
+              "ページ（テキストデータか米国株データ、ほかはテキストデータ）から\n"
+              "  Harvex newtest  全ページ: その4ページに決算データ・信用データ・IPO・ETFと、"
+              "「テスト」「実行後アプリ終了」「実行後シャットダウン」のボタン（newtest は小文字だけ）\n"
+              "  Harvex usa      4ページ、米国株データのページから\n"
+              "  Harvex text     4ページ、テキストデータのページから\n"
+              "どの開き方でも、取得は実行ボタンを押すまで始まりません。\n"
+              "\n")
+        + runs
+        + u8("\n\n窓なしの実行だけのプログラム harvex-run も同じオプションで使えます"
+             "（Windows のコンソールやタスク スケジューラーからは harvex-run.exe を）。");
+}
+
+// The usage lines with the program's own name, then the parser's text
+// without its first line, which names the program as it was typed (a path,
+// "harvex-run.exe" on Windows): the same text on every system.
+QString usageText(HeadlessProgram program, const QCommandLineParser &parser)
+{
+    const QString name = programName(program);
+    QString text = u8("使い方: ");
+    if (program == HeadlessProgram::Harvex)
+        text += name + u8(" [newtest | usa | text]\n        ");
+    text += name + u8(" --run <kind> | --check | --help | --version\n");
+    QString qt = parser.helpText();
+    const qsizetype firstLineEnd = qt.indexOf(QLatin1Char('\n'));
+    if (firstLineEnd >= 0)
+        qt.remove(0, firstLineEnd + 1);
+    // Qt's heading, untranslated without a window's translator.
+    qt.replace(QStringLiteral("\nOptions:\n"), u8("\nオプション:\n"));
+    // The caller ends the text's last line.
+    while (qt.endsWith(QLatin1Char('\n')))
+        qt.chop(1);
+    return text + qt;
+}
+
+} // namespace
+
+int runHeadless(const QStringList &args, HeadlessProgram program)
+{
+    const bool console = program == HeadlessProgram::HarvexRun;
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u8("Harvex: Tavrel のデータを集めます。\n"
-           "\n"
-           "オプションなしでは窓を開きます。最初の引数で、見えるページが変わります:\n"
-           "  Harvex          テキストデータ・米国株データ・使い方・データ確認の4ページ。前回「終り」で閉じたときの"
-           "ページ（テキストデータか米国株データ、ほかはテキストデータ）から\n"
-           "  Harvex newtest  全ページ: その4ページに決算データ・信用データ・IPO・ETFと、"
-           "「テスト」「実行後アプリ終了」「実行後シャットダウン」のボタン（newtest は小文字だけ）\n"
-           "  Harvex usa      4ページ、米国株データのページから\n"
-           "  Harvex text     4ページ、テキストデータのページから\n"
-           "どの開き方でも、取得は実行ボタンを押すまで始まりません。\n"
-           "\n"
-           "--run は窓なしで、Tavrel の設定ファイルの設定で取得します。終了コード: すべて更新か新データなし 0、"
-           "失敗した項目・書けなかったファイル・中止があれば 1、始められない（取得する項目がない場合も）2。"
-           "標準出力の最後に件数と、失敗した項目を1行ずつ。"));
+    parser.setApplicationDescription(description(program));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, u8("このオプションの一覧を表示します。"));
     const QCommandLineOption run(QStringLiteral("run"),
                                  u8("窓なしで取得します: ") + runNames().join(QStringLiteral(", ")) + u8(" のどれか。"),
@@ -358,42 +402,46 @@ int runHeadless(const QStringList &args)
            "（欠損: 営業日の行がない、不正な行: 書き込みの検査に通らない行、古い: 前営業日より前で止まっている、"
            "読めない: ファイルを読めない）、最後に件数の行。終了コードは問題なし 0、問題あり 1、始められない 2。"));
     parser.addOption(check);
-    if (!parser.parse(QStringList{QStringLiteral("Harvex")} + args)) {
-        writeLine(stderr, parser.errorText() + u8(" (--help lists the options)"));
-        return ExitNotStarted;
-    }
+    // A wrong command line is said on standard error. The console program,
+    // typed by hand, also shows how to call it; Harvex's window is where its
+    // users learn it.
+    const auto wrong = [&](const QString &said) {
+        writeLine(stderr, said);
+        if (console)
+            writeLine(stderr, QString() + QLatin1Char('\n') + usageText(program, parser));
+        return int(ExitNotStarted);
+    };
+    if (!parser.parse(QStringList{programName(program)} + args))
+        return wrong(parser.errorText() + u8(" (--help lists the options)"));
     if (parser.isSet(help)) {
-        writeLine(stdout, parser.helpText());
+        writeLine(stdout, usageText(program, parser));
         return ExitDone;
     }
     if (parser.isSet(version)) {
-        writeLine(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        writeLine(stdout, programName(program) + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return ExitDone;
     }
+    // Harvex takes window modes as arguments; harvex-run has no window to
+    // open, so anything besides its options is a wrong command line.
+    if (console && !parser.positionalArguments().isEmpty())
+        return wrong(u8("harvex-run は窓を開きません。引数 ") + parser.positionalArguments().join(QLatin1Char(' '))
+                     + u8(" は使えません。"));
     if (parser.isSet(check)) {
-        if (parser.isSet(run) || !parser.positionalArguments().isEmpty()) {
-            writeLine(stderr, u8("--check は他のオプションや引数と一緒には使えません（--help でオプションの一覧）。"));
-            return ExitNotStarted;
-        }
+        if (parser.isSet(run) || !parser.positionalArguments().isEmpty())
+            return wrong(u8("--check は他のオプションや引数と一緒には使えません（--help でオプションの一覧）。"));
         return runCheck();
     }
-    if (!parser.isSet(run)) {
-        writeLine(stderr, u8("--run, --check or --help is needed (--help lists the options)"));
-        return ExitNotStarted;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        writeLine(stderr, u8("Unexpected argument with --run: %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
-        return ExitNotStarted;
-    }
+    if (!parser.isSet(run))
+        return wrong(u8("--run, --check or --help is needed (--help lists the options)"));
+    if (!parser.positionalArguments().isEmpty())
+        return wrong(u8("Unexpected argument with --run: ") + parser.positionalArguments().join(QLatin1Char(' ')));
     const QString wanted = parser.value(run).toLower();
     const RunKind *kind = nullptr;
     for (const RunKind &k : runKinds())
         if (wanted == QLatin1String(k.name))
             kind = &k;
-    if (!kind) {
-        writeLine(stderr, u8("Unknown run \"%1\": one of %2").arg(parser.value(run), runNames().join(QStringLiteral(", "))));
-        return ExitNotStarted;
-    }
+    if (!kind)
+        return wrong(u8("Unknown run \"") + parser.value(run) + u8("\": one of ") + runNames().join(QStringLiteral(", ")));
 
     HeadlessForm form(stdout, stderr);
     try {
@@ -413,4 +461,19 @@ int runHeadless(const QStringList &args)
     const StopOnSignals stop(form);
     CollectRun(form, kind->run, kind->counted, kind->work, kind->ending);
     return reportEnd(form);
+}
+
+int headlessMain(int &argc, char **argv, HeadlessProgram program, const QString &version)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(programName(program));
+    QCoreApplication::setApplicationVersion(version);
+    try {
+        return runHeadless(QCoreApplication::arguments().mid(1), program);
+    } catch (const std::exception &e) {
+        writeLine(stderr, u8("予期しないエラーで終わりました: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        writeLine(stderr, u8("予期しないエラーで終わりました。"));
+    }
+    return ExitFailed;
 }

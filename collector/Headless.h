@@ -46,9 +46,20 @@ enum HeadlessExit {
     ExitNotStarted = 2 // wrong command line, or what the run needs is missing
 };
 
+// The programs that do runs without a window: Harvex, whose window opens
+// when no option is given, and harvex-run, the console program (on Windows
+// the one a console or a scheduled task can read) that never opens one.
+enum class HeadlessProgram { Harvex, HarvexRun };
+
 // True when the arguments (without the program's name) ask for the mode
 // without a window: any of them is an option ("--run", "--help", ...).
 bool wantsHeadless(const QStringList &args);
 
 // Parses the arguments and does the run they ask for; the exit code.
-int runHeadless(const QStringList &args);
+// Help and messages name `program`.
+int runHeadless(const QStringList &args, HeadlessProgram program = HeadlessProgram::Harvex);
+
+// The whole program without a window: a core application (no display, no
+// GUI plug-in) named after `program`, answering --version with `version`,
+// and the run of its command line; the exit code.
+int headlessMain(int &argc, char **argv, HeadlessProgram program, const QString &version);

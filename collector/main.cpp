@@ -21,16 +21,8 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     // A run for the scheduler needs no display: a core application loads no
     // GUI plug-in at all.
-    if (wantsHeadless(args)) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Harvex"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));
-        try {
-            return runHeadless(QCoreApplication::arguments().mid(1));
-        } catch (...) {
-            return ExitFailed;
-        }
-    }
+    if (wantsHeadless(args))
+        return headlessMain(argc, argv, HeadlessProgram::Harvex, QStringLiteral(HARVEX_VERSION));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harvex"));
     QApplication::setApplicationVersion(QStringLiteral(HARVEX_VERSION));

@@ -1,16 +1,14 @@
 #include "platform/Ui.h"
 
 #include "platform/AppThread.h"
+#include "platform/Console.h"
 
 #include <QDir>
 #include <QtGlobal>
 
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#else
+#ifndef Q_OS_WIN
 #include <QByteArray>
 
 #include <cerrno>
@@ -33,20 +31,15 @@ Ui *active = nullptr;
 MsgAnswer ConsoleUi::messageBox(const QString &text, const QString &title, MsgIcon,
                                 MsgButtons buttons)
 {
-    QByteArray block;
+    QString block;
     if (!title.isEmpty())
-        block += "[" + title.toUtf8() + "]\n";
-    block += text.toUtf8();
-    if (!block.endsWith('\n'))
-        block += '\n';
-#ifdef Q_OS_WIN
-    // The same bytes as elsewhere: a text-mode stream would turn the
-    // message's own CR LF into CR CR LF.
-    static const int binary = _setmode(_fileno(stderr), _O_BINARY);
-    Q_UNUSED(binary);
-#endif
-    std::fwrite(block.constData(), 1, static_cast<size_t>(block.size()), stderr);
-    std::fflush(stderr);
+        block += QStringLiteral("[") + title + QStringLiteral("]\n");
+    block += text;
+    if (!block.endsWith(QLatin1Char('\n')))
+        block += QLatin1Char('\n');
+    // Nobody is there to answer and nowhere else to say it: an error
+    // output that cannot be written leaves the box unread, as an unseen one.
+    writeConsole(stderr, block);
     switch (buttons) {
     case MsgButtons::YesNo:
     case MsgButtons::YesNoCancel:

@@ -2,6 +2,8 @@
 // all, against the local server. The text data files must be the very ones
 // the window's button writes on the same pages (the reviewed copies under
 // tests/fixtures/textrun/normal/), and the exit code must say how it went.
+// Every case runs against both programs that run without a window: Harvex
+// with an option, and harvex-run, the console program.
 #include "Fixtures.h"
 #include "HarvexRun.h"
 #include "GetData.h"
@@ -38,10 +40,13 @@ class TestHeadless : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void cleanupTestCase();
     void commandLine_data();
     void commandLine();
+    void consoleProgramOpensNoWindow_data();
+    void consoleProgramOpensNoWindow();
     void textRunWritesWhatTheButtonWrites();
     void failedItemsAreNamedLast();
     void cannotStart_data();
@@ -60,6 +65,10 @@ private:
     // fixed day, and no display of any kind.
     QProcessEnvironment environment(const TempPrefix &prefix, const QString &pauseScale = QStringLiteral("0")) const;
     Run harvex(const QStringList &args, const QProcessEnvironment &env) const;
+    // The program of the current row of the global table, and the name
+    // its help and messages give it.
+    static QString program();
+    static QString programName();
     // Every file of the text folder equals the reviewed copy of the same
     // name or what it held before the run (`before`); the names, or what
     // is wrong.
@@ -68,6 +77,26 @@ private:
     TestServer m_server;
     QTemporaryFile m_sites;
 };
+
+void TestHeadless::initTestCase_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Harvex") << QStringLiteral(HARVEX_PATH) << QStringLiteral("Harvex");
+    QTest::newRow("harvex-run") << QStringLiteral(HARVEX_RUN_PATH) << QStringLiteral("harvex-run");
+}
+
+QString TestHeadless::program()
+{
+    QFETCH_GLOBAL(QString, program);
+    return program;
+}
+
+QString TestHeadless::programName()
+{
+    QFETCH_GLOBAL(QString, name);
+    return name;
+}
 
 void TestHeadless::initTestCase()
 {
@@ -104,7 +133,7 @@ Run TestHeadless::harvex(const QStringList &args, const QProcessEnvironment &env
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HARVEX_PATH), args);
+    p.start(program(), args);
     return finishedRun(p);
 }
 
@@ -127,13 +156,17 @@ void TestHeadless::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("said"); // in standard output or error
+    QTest::addColumn<QString>("said"); // in standard output or error; <name>: the program's
 
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "--run <kind>";
+    // The help names the program that shows it, however it was called.
+    QTest::newRow("help") << QStringList{"--help"} << 0 << u8("使い方: <name> ");
+    QTest::newRow("help's options") << QStringList{"--help"} << 0 << "--run <kind>";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "<name> ";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "bogus";
     QTest::newRow("unknown run") << QStringList{"--run", "weather"} << 2 << "weather";
     QTest::newRow("run without its kind") << QStringList{"--run"} << 2 << "run";
     QTest::newRow("window mode argument with a run") << QStringList{"--run", "text", "usa"} << 2 << "usa";
+    QTest::newRow("check with a run") << QStringList{"--check", "--run", "text"} << 2 << "--check";
 }
 
 void TestHeadless::commandLine()
@@ -141,13 +174,45 @@ void TestHeadless::commandLine()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
+    said.replace(QStringLiteral("<name>"), programName());
     TempPrefix prefix;
     makeTextRunHome(prefix);
     const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
     const Run r = harvex(args, environment(prefix));
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+    // The console program, typed by hand, shows how to call it after any
+    // wrong command line.
+    if (exitCode == 2 && programName() == QLatin1String("harvex-run"))
+        QVERIFY2(r.err.contains(u8("使い方: harvex-run --run <kind>")), qPrintable(r.err));
     // Nothing was collected.
+    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
+}
+
+void TestHeadless::consoleProgramOpensNoWindow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("window mode") << QStringList{"usa"};
+    QTest::newRow("window's full layout") << QStringList{"newtest"};
+}
+
+void TestHeadless::consoleProgramOpensNoWindow()
+{
+    // Harvex opens its window for these; harvex-run has none to open.
+    if (programName() != QLatin1String("harvex-run"))
+        QSKIP("Harvex opens its window for these");
+    QFETCH(QStringList, args);
+    TempPrefix prefix;
+    makeTextRunHome(prefix);
+    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
+    // A display is there to be used: the program must not reach for it.
+    QProcessEnvironment env = environment(prefix);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Run r = harvex(args, env);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+    QVERIFY2(r.err.contains(u8("使い方: harvex-run --run <kind> | --check | --help | --version")), qPrintable(r.err));
     QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
 }
 
@@ -260,6 +325,8 @@ void TestHeadless::secondRunRefusedWhileLockHeld()
 
 void TestHeadless::windowRefusedWhileLockHeld()
 {
+    if (programName() != QLatin1String("Harvex"))
+        QSKIP("the window is Harvex's alone");
     TempPrefix prefix;
     ScriptedUi ui;
     RecordingShell shell;
@@ -291,7 +358,7 @@ void TestHeadless::lockOfAKilledRunIsTakenOver()
     // A run killed mid-way: its lock file stays behind.
     QProcess killed;
     killed.setProcessEnvironment(environment(prefix, QStringLiteral("5")));
-    killed.start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+    killed.start(program(), {QStringLiteral("--run"), QStringLiteral("text")});
     QVERIFY(killed.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())), 30000);
     killed.kill();
@@ -356,7 +423,7 @@ void TestHeadless::twoRunsStartedTogether()
     QProcess second;
     for (QProcess *p : {&first, &second}) {
         p->setProcessEnvironment(environment(prefix, QStringLiteral("5")));
-        p->start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+        p->start(program(), {QStringLiteral("--run"), QStringLiteral("text")});
     }
     QVERIFY(first.waitForStarted() && second.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
@@ -392,7 +459,7 @@ void TestHeadless::terminateStopsAfterCurrentItem()
     QProcess p;
     // Real pauses, stretched, so that the run is still at its first item.
     p.setProcessEnvironment(environment(prefix, QStringLiteral("5")));
-    p.start(QStringLiteral(HARVEX_PATH), {QStringLiteral("--run"), QStringLiteral("text")});
+    p.start(program(), {QStringLiteral("--run"), QStringLiteral("text")});
     QVERIFY(p.waitForStarted());
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("1/10\n"), 30000);

@@ -2,7 +2,7 @@
 # Checks a built harvex_*.deb: its control fields, with Depends computed from
 # the programs' libraries (and Qt's Japanese texts) and a short and a long
 # description; its files (only under /usr, owned by root, nothing of the
-# build besides the two programs); the programs in it answering with the
+# build besides the three programs); the programs in it answering with the
 # package's version; the change log and metainfo naming the same version;
 # and lintian without errors. Prints lintian's findings.
 #
@@ -39,29 +39,29 @@ long_lines=$(field Description | tail -n +2 | grep -c '^ [^ ]' || true)
 
 # Files, as dpkg would unpack them.
 dpkg-deb -c "$deb" >"$tmp/contents"
-for file in usr/bin/Harvex usr/bin/Pelkor usr/share/harvex/sites.ini \
+for file in usr/bin/Harvex usr/bin/harvex-run usr/bin/Pelkor usr/share/harvex/sites.ini \
             usr/share/harvex/sample-home/tavrel/tavrel.ini \
             usr/share/applications/$app.desktop usr/share/icons/hicolor/scalable/apps/$app.svg \
             usr/share/icons/hicolor/16x16/apps/$app.png usr/share/icons/hicolor/256x256/apps/$app.png \
             usr/share/metainfo/$app.metainfo.xml \
             usr/share/doc/harvex/copyright usr/share/doc/harvex/changelog.gz \
-            usr/share/man/man1/Harvex.1.gz usr/share/man/man1/Pelkor.1.gz; do
+            usr/share/man/man1/Harvex.1.gz usr/share/man/man1/harvex-run.1.gz usr/share/man/man1/Pelkor.1.gz; do
   grep -q " \./$file\$" "$tmp/contents" || fail "the package lacks /$file"
 done
 awk '{ print $6 }' "$tmp/contents" | grep -v -e '^\./$' -e '^\./usr/' >"$tmp/outside" || true
 [ ! -s "$tmp/outside" ] || fail "files outside /usr: $(cat "$tmp/outside")"
 awk '$2 != "root/root"' "$tmp/contents" >"$tmp/owners"
 [ ! -s "$tmp/owners" ] || fail "files not owned by root: $(cat "$tmp/owners")"
-programs=$(awk '$6 ~ /^\.\/usr\/bin\/./ { print $6 }' "$tmp/contents" | sort | tr '\n' ' ')
-[ "$programs" = "./usr/bin/Harvex ./usr/bin/Pelkor " ] || fail "/usr/bin holds $programs"
-for program in Harvex Pelkor; do
+programs=$(awk '$6 ~ /^\.\/usr\/bin\/./ { print $6 }' "$tmp/contents" | LC_ALL=C sort | tr '\n' ' ')
+[ "$programs" = "./usr/bin/Harvex ./usr/bin/Pelkor ./usr/bin/harvex-run " ] || fail "/usr/bin holds $programs"
+for program in Harvex harvex-run Pelkor; do
   grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$tmp/contents" || fail "$program is not mode 755"
 done
 
 # The unpacked tree is an installed tree: the programs answer with the
 # package's version, and the change log and metainfo name it as well.
 dpkg-deb -x "$deb" "$tmp/root"
-for program in Pelkor Harvex; do
+for program in Pelkor Harvex harvex-run; do
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$tmp" XDG_STATE_HOME="$tmp/state" \
          QT_QPA_PLATFORM=offscreen "$tmp/root/usr/bin/$program" --version 2>&1) \
     || fail "$program --version ended with an error"
@@ -71,7 +71,9 @@ gzip -dc "$tmp/root/usr/share/doc/harvex/changelog.gz" | head -n 1 | grep -qF "h
   || fail "the change log does not begin with version $version"
 grep -qF "<release version=\"$version\"" "$tmp/root/usr/share/metainfo/$app.metainfo.xml" \
   || fail "the metainfo has no release $version"
-file "$tmp/root/usr/bin/Harvex" | grep -q ', stripped' || fail "Harvex is not stripped"
+for program in Harvex harvex-run; do
+  file "$tmp/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
 
 # lintian: errors fail, warnings are shown.
 if lintian --fail-on error "$deb" >"$tmp/lintian" 2>&1; then

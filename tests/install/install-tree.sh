@@ -2,7 +2,8 @@
 # The tree that `cmake --install` makes, in a temporary prefix: every file
 # where a desktop and the programs look for it, both programs answering from
 # there, and the installed Harvex making its sample Tavrel home and reading
-# its sites file from share/harvex/ (never the build folder's copy).
+# its sites file from share/harvex/ (never the build folder's copy), as the
+# installed harvex-run does.
 #
 #   sh install-tree.sh BUILD_FOLDER VERSION
 set -eu
@@ -27,7 +28,7 @@ usr=$tmp/usr
 
 # What goes where.
 for path in \
-  bin/Harvex:x bin/Pelkor:x \
+  bin/Harvex:x bin/harvex-run:x bin/Pelkor:x \
   share/harvex/sites.ini:f \
   share/harvex/sample-home/tavrel/tavrel.ini:f \
   share/harvex/sample-home/tavrel/TextFile.lst:f \
@@ -40,7 +41,7 @@ for path in \
   share/metainfo/$app.metainfo.xml:f \
   share/doc/harvex/copyright:f \
   share/doc/harvex/changelog.gz:f \
-  share/man/man1/Harvex.1.gz:f share/man/man1/Pelkor.1.gz:f
+  share/man/man1/Harvex.1.gz:f share/man/man1/harvex-run.1.gz:f share/man/man1/Pelkor.1.gz:f
 do
   file=${path%:*}
   case ${path##*:} in
@@ -49,9 +50,9 @@ do
     d) [ -d "$usr/$file" ] || fail "folder $file is missing" ;;
   esac
 done
-# Only the two programs, none of the tests or benchmarks built beside them.
-extra=$(ls "$usr/bin" | grep -vx -e Harvex -e Pelkor || true)
-[ -z "$extra" ] || fail "bin/ holds more than the two programs: $extra"
+# Only the three programs, none of the tests or benchmarks built beside them.
+extra=$(ls "$usr/bin" | grep -vx -e Harvex -e harvex-run -e Pelkor || true)
+[ -z "$extra" ] || fail "bin/ holds more than the three programs: $extra"
 ! find "$usr" -name .keep | grep -q . || fail "the placeholders of empty folders were installed"
 
 # The desktop's view: a valid entry that names an installed icon and
@@ -86,7 +87,7 @@ run() {
     HARVEX_PAUSE_SCALE=0 HARVEX_TODAY=2025-01-16 "$@"
 }
 mkdir -p "$tmp/runtime" && chmod 700 "$tmp/runtime"
-for program in Pelkor Harvex; do
+for program in Pelkor Harvex harvex-run; do
   said=$(run "$usr/bin/$program" --version 2>&1) || fail "$program --version ended with an error"
   [ "$said" = "$program $version" ] || fail "$program --version said \"$said\", not \"$program $version\""
 done
@@ -130,16 +131,20 @@ else
   fail "the installed Harvex made no sample home"
 fi
 
-# The installed sites file is the one a run reads: every site moved to a
-# loopback port where nobody answers, a text run fails its fetches there and
-# the run log names that address.
+# The installed sites file is the one a run reads, for both programs that
+# run without a window: every site moved to a loopback port where nobody
+# answers, a text run fails its fetches there and the run log names that
+# address.
 sed -i 's#=https\?://.*#=http://127.0.0.1:9#' "$usr/share/harvex/sites.ini"
 if [ -d "$made" ]; then
-  rc=0
-  (run timeout 120 "$usr/bin/Harvex" --run text) >"$tmp/run.log" 2>&1 || rc=$?
-  [ "$rc" -eq 1 ] || { cat "$tmp/run.log"; fail "the text run ended with $rc, not 1 (fetches failed)"; }
-  grep -q 'http://127\.0\.0\.1:9/' "$tmp/state/harvex/harvex.log" 2>/dev/null \
-    || { cat "$tmp/run.log"; fail "the run did not fetch from the sites of share/harvex/sites.ini"; }
+  for program in Harvex harvex-run; do
+    rm -f "$tmp/state/harvex/harvex.log"
+    rc=0
+    (run timeout 120 "$usr/bin/$program" --run text) >"$tmp/run.log" 2>&1 || rc=$?
+    [ "$rc" -eq 1 ] || { cat "$tmp/run.log"; fail "$program's text run ended with $rc, not 1 (fetches failed)"; }
+    grep -q 'http://127\.0\.0\.1:9/' "$tmp/state/harvex/harvex.log" 2>/dev/null \
+      || { cat "$tmp/run.log"; fail "$program's run did not fetch from the sites of share/harvex/sites.ini"; }
+  done
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -210,6 +210,9 @@ dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist/config"
 with_dlls "$out/bin/Pelkor.exe" "$dist"
+# The console program for consoles, scheduled tasks and the tests under
+# Wine; Qt Core only, so it is in every build.
+with_dlls "$out/bin/harvex-run.exe" "$dist"
 cp config/sites.ini config/closures.ini "$dist/config/"
 if [ "$gui" = ON ]; then
   with_dlls "$out/bin/Harvex.exe" "$dist"
@@ -236,6 +239,78 @@ fi
 find "$dist" -name '*.exe' -o -name '*.dll' | while read -r f; do
   $triple-strip --strip-unneeded "$f"
 done
+
+# With the window, the zip a Windows user installs from: dist/ with a
+# README, the licence texts and where the sources are, in one folder named
+# after the version.
+if [ "$gui" = ON ]; then
+  sh tools/deps.sh zip
+  version=$(cat "$out/version.txt")
+  name=Harvex-$version-win64
+  stage=$out/zip
+  rm -rf "$stage" "$out/$name.zip"
+  mkdir -p "$stage/$name/licenses"
+  cp -R "$dist/." "$stage/$name/"
+  # The texts are read on Windows by people, in Notepad or with "type" in a
+  # console: Shift-JIS with CR LF, as every text file of Tavrel's, reads
+  # right in both on a Japanese Windows of any age (UTF-8 does not in a
+  # console of code page 932, nor without a BOM in older Notepads). iconv
+  # fails on a character Shift-JIS lacks, and so does the build.
+  text_for_windows() { # FILE TARGET: UTF-8 with LF to Shift-JIS with CR LF
+    iconv -f UTF-8 -t CP932 "$1" > "$2.sjis"
+    sed 's/$/\r/' "$2.sjis" > "$2"
+    rm -f "$2.sjis"
+  }
+  # The licence texts as their authors wrote them (ASCII or UTF-8), with
+  # the CR LF line ends Notepad wants.
+  licence() { # FILE TARGET
+    mkdir -p "$(dirname "$2")"
+    sed 's/\r$//; s/$/\r/' "$1" > "$2"
+  }
+  qt_src=$(source_of qt6-base)
+  curl_src=$(source_of curl)
+  zlib_src=$(source_of zlib)
+  lic=$stage/$name/licenses
+  licence "$qt_src/LICENSES/LGPL-3.0-only.txt" "$lic/qt6-base/LGPL-3.0-only.txt"
+  licence "$qt_src/LICENSES/GPL-3.0-only.txt" "$lic/qt6-base/GPL-3.0-only.txt"
+  # Debian's copyright files name every author of the code built in,
+  # Qt's bundled third-party code too, with its licence.
+  licence "$qt_src/debian/copyright" "$lic/qt6-base/copyright.txt"
+  licence "$curl_src/COPYING" "$lic/curl/COPYING.txt"
+  licence "$curl_src/debian/copyright" "$lic/curl/copyright.txt"
+  licence "$zlib_src/LICENSE" "$lic/zlib/LICENSE.txt"
+  licence "$zlib_src/debian/copyright" "$lic/zlib/copyright.txt"
+  # The mingw runtime DLLs (libstdc++, libgcc, winpthreads).
+  licence /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$lic/gcc-mingw-w64/copyright.txt"
+  licence /usr/share/doc/mingw-w64-common/copyright "$lic/mingw-w64/copyright.txt"
+  licence packaging/copyright "$lic/Harvex/copyright.txt"
+  # Which source packages, in which versions, this build used.
+  for src in "$qt_src" "$curl_src" "$zlib_src"; do
+    echo "  $(dpkg-parsechangelog -l "$src/debian/changelog" -S Source)" \
+      "$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)"
+  done > "$stage/packages.txt"
+  for binary in gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev; do
+    echo "  $(dpkg-query -W -f='${source:Package} ${source:Version}' "$binary")"
+  done >> "$stage/packages.txt"
+  commit=$(git describe --always --dirty --abbrev=12 2>/dev/null || true)
+  ours="Harvex developers <harvex@users.noreply.github.com> に請求してください（版 $version${commit:+、コミット $commit}）。"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt > "$stage/README.txt"
+  text_for_windows "$stage/README.txt" "$stage/$name/README.txt"
+  awk -v version="$version" -v ours="$ours" -v list="$stage/packages.txt" \
+    '{ gsub(/@VERSION@/, version); gsub(/@SOURCE@/, ours) }
+     /^@PACKAGES@$/ { while ((getline line < list) > 0) print line; next }
+     { print }' \
+    packaging/windows/SOURCE.txt > "$stage/SOURCE.txt"
+  text_for_windows "$stage/SOURCE.txt" "$lic/SOURCE.txt"
+  rm -f "$stage/README.txt" "$stage/SOURCE.txt" "$stage/packages.txt"
+  # The same zip from the same commit: every file dated as the commit, no
+  # owners or other extra fields.
+  epoch=$(git log -1 --format=%ct 2>/dev/null || true)
+  [ -n "$epoch" ] && find "$stage" -exec touch -h -d "@$epoch" {} +
+  (cd "$stage" && find "$name" | LC_ALL=C sort | zip -q -X -9 "$out/$name.zip" -@)
+  rm -rf "$stage"
+  log "zip: $out/$name.zip"
+fi
 
 # The tests' own Wine prefix: drive C of it is theirs to write.
 if [ ! -d "$out/wineprefix/drive_c" ]; then
