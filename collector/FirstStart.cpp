@@ -14,13 +14,18 @@ QString u8(const char *s) { return QString::fromUtf8(s); }
 
 const char *const kTitle = "Tavrel のホームフォルダーが見つかりません";
 
-// The folder a user knows: ~ for the home folder.
+// The folder a user knows: ~ for the home folder; on Windows the path as
+// Windows writes it (Qt's own paths use "/" there).
 QString shortened(const QString &hostPath)
 {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(hostPath);
+#else
     const QString home = QDir::homePath();
     if (hostPath.startsWith(home + QLatin1Char('/')))
         return QLatin1Char('~') + hostPath.mid(home.size());
     return hostPath;
+#endif
 }
 
 QString sampleChoice() { return u8("見本のホームを使う"); }
@@ -116,7 +121,7 @@ bool settleTavrelHome()
         if (!place)
             continue;
         if (!TavrelHome::remember(*place))
-            Platform::ui().messageBox(u8("選んだ場所を ") + TavrelHome::settingsFile()
+            Platform::ui().messageBox(u8("選んだ場所を ") + shortened(TavrelHome::settingsFile())
                                           + u8(" に記録できませんでした。次に起動したときにもう一度聞きます。"),
                                       u8(kTitle), Platform::MsgIcon::Warning);
         TavrelHome::use(*place);
