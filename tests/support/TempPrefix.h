@@ -27,6 +27,8 @@ public:
     // Host folder of drive C.
     QString driveC() const { return m_driveC; }
     // Adds a drive letter linked to a new folder of its own; returns it.
+    // Empty on Windows, whose drives are the system's: a test that needs
+    // another drive cannot run there.
     QString addDrive(QChar letter);
     // Links drive Z: to the root of the file system, as Wine does in every
     // prefix it makes. Nothing on Windows.
