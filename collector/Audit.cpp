@@ -559,7 +559,7 @@ QList<const FileAudit *> distinct(const QList<FileAudit> &audits)
     QSet<QString> seen;
     QList<const FileAudit *> out;
     for (const FileAudit &a : audits) {
-        const QString key = Platform::hostPath(a.path);
+        const QString key = Platform::fileKey(a.path);
         if (seen.contains(key))
             continue;
         seen.insert(key);

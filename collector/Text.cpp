@@ -448,7 +448,7 @@ void AddToTextData(const QString &Drive, const QString &Fname, const QString &Ne
     TextDataBatch one;
     TextDataBatch::Files &batch = *openBatch;
 
-    const QString key = Platform::hostPath(path);
+    const QString key = Platform::fileKey(path);
     auto held = batch.open.find(key);
     if (held == batch.open.end()) {
         if (!Platform::fileExists(path)) {

@@ -138,6 +138,17 @@ QString hostPath(const QString &winPath)
 #endif
 }
 
+QString fileKey(const QString &winPath)
+{
+#ifdef Q_OS_WIN
+    // The system ignores letter case and takes either separator; the key
+    // does the same, so that it cannot tell two spellings apart either.
+    return QDir::cleanPath(QDir::fromNativeSeparators(winPath)).toCaseFolded();
+#else
+    return hostPath(winPath);
+#endif
+}
+
 QString windowsPath(const QString &host)
 {
 #ifdef Q_OS_WIN

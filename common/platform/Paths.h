@@ -24,6 +24,12 @@ bool driveExists(const QString &winPath);
 // not exist yet are kept as written, so a new file gets the name as written.
 QString hostPath(const QString &winPath);
 
+// The same text for every spelling of one file (letter case, "\" or
+// "/"): the host path on Linux, whose components hostPath has settled
+// against the folder's own names; on Windows the path case-folded. For
+// telling whether two paths name one file, not for opening it.
+QString fileKey(const QString &winPath);
+
 // Host path to the Windows form a user would see: under the drive whose
 // folder holds it (the deepest one, so c: wins over z: for its own files),
 // z: being the rest of the file system as Wine shows it. A prefix without

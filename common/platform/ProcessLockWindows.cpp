@@ -105,6 +105,19 @@ qint64 readHolder(HANDLE file)
     return ok && pid > 0 ? pid : 0;
 }
 
+// The holder of a file that another process keeps others from writing, as
+// Qt's lock file of an earlier Harvex does: reading it is still allowed.
+qint64 readHolderOf(const std::wstring &path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    const qint64 holder = readHolder(file);
+    CloseHandle(file);
+    return holder;
+}
+
 // The number only tells a refused run who holds the lock, so a failure to
 // write it leaves the lock held all the same.
 void writeHolder(HANDLE file)
@@ -137,6 +150,8 @@ ProcessLock::ProcessLock(const QString &winPath)
     if (file == INVALID_HANDLE_VALUE) {
         m_error = long(error);
         m_result = error == ERROR_FILE_EXISTS ? Result::NotAFile : openFailure(error);
+        if (m_result == Result::Busy)
+            m_holder = readHolderOf(path);
         return;
     }
     BY_HANDLE_FILE_INFORMATION info;

@@ -1,30 +1,27 @@
 // The audit of the data files: what it finds in a file against the
 // calendar of its market, how much of a file it reads, Harvex --check
-// started as a scheduler starts it, the remark a run leaves on an item
-// whose file still lacks sessions, and the 点検 button of the window.
+// started as a scheduler starts it, and the remark a run leaves on an item
+// whose file still lacks sessions. The 点検 buttons of the window are
+// tests/collector/tst_audit_window.cpp.
 #include "Audit.h"
+#include "AuditFixtures.h"
 #include "ChartDef.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
-#include "GetData.h"
 #include "HarvexRun.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
-#include "TextGrid.h"
 #include "TextRun.h"
 #include "TextRunFixtures.h"
 #include "Usa.h"
 #include "platform/Ansi.h"
 
-#include <QDialog>
 #include <QDir>
-#include <QLabel>
+#include <QDirIterator>
 #include <QProcess>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QTableWidget>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -37,35 +34,6 @@ namespace {
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
 const QDate kToday(2025, 1, 16); // a Thursday
-
-// A row of the day `date` (yymmdd or yyyymmdd) with prices that pass every
-// check.
-QString goodRow(const QString &date, const QString &prices = QStringLiteral("100,110,90,105,1000"))
-{
-    return date + QLatin1Char(',') + prices;
-}
-
-QStringList goodRows(const QStringList &dates, const QString &prices = QStringLiteral("100,110,90,105,1000"))
-{
-    QStringList rows;
-    for (const QString &d : dates)
-        rows << goodRow(d, prices);
-    return rows;
-}
-
-QStringList without(QStringList dates, const QStringList &gone)
-{
-    for (const QString &g : gone)
-        dates.removeAll(g);
-    return dates;
-}
-
-// Every Tokyo session from 27 December 2024 to 15 January 2025: the
-// exchange shuts from 31 December to 3 January, and 13 January is 成人の日.
-const QStringList kTokyo{"241227", "241230", "250106", "250107", "250108", "250109", "250110", "250114", "250115"};
-// Every New York session of 6 to 15 January 2025 but the 9th, the national
-// day of mourning that config/closures.ini names.
-const QStringList kNewYork{"250106", "250107", "250108", "250110", "250113", "250114", "250115"};
 
 // The weekdays from `from` to `to` as yymmdd.
 QStringList weekdays(const QDate &from, const QDate &to)
@@ -85,55 +53,26 @@ QStringList lines(const QList<Audit::Problem> &problems)
     return out;
 }
 
-// A text data file as Tavrel keeps it.
-QByteArray dataFile(const QString &name, const QStringList &rows) { return fileBytes(withHeader(name, rows)); }
-
-using Files = QMap<QString, QStringList>;
-
-// Tavrel's home with a text folder and a US folder and their files, and
-// Usa.Lst naming `symbols`.
-void makeHome(const TempPrefix &prefix, const Files &text, const Files &usa,
-              const QStringList &symbols)
-{
-    put(prefix.onC(QStringLiteral("tavrel/tavrel.ini")),
-        fileBytes({QStringLiteral("[directory]"), QStringLiteral("text=c:\\tavrel\\textdata"),
-                   QStringLiteral("usa=c:\\tavrel\\usa"), QStringLiteral("[data]"), QStringLiteral("sakkyudate=3")}));
-    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
-    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/usa")));
-    QStringList list;
-    for (const QString &s : symbols)
-        list << s + QStringLiteral(",") + s + QStringLiteral(" Inc.");
-    put(prefix.onC(QStringLiteral("tavrel/Usa.Lst")), fileBytes(list));
-    for (auto it = text.cbegin(); it != text.cend(); ++it)
-        put(prefix.onC(QStringLiteral("tavrel/textdata/") + it.key()), dataFile(it.key(), it.value()));
-    for (auto it = usa.cbegin(); it != usa.cend(); ++it)
-        put(prefix.onC(QStringLiteral("tavrel/usa/") + it.key()), dataFile(it.key(), it.value()));
-}
-
-// Every file below drive C with its bytes: what --check must leave alone.
+// Every file below drive C that the test made, with its bytes: what --check
+// must leave alone.
 QMap<QString, QByteArray> everything(const TempPrefix &prefix)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(prefix.driveC(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(path, hostBytes(path));
+    for (const QString &top : prefix.entriesOnC()) {
+        const QString path = prefix.onC(top);
+        const QFileInfo info(path);
+        if (info.isFile())
+            files.insert(path, hostBytes(path));
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString below = it.next();
+            files.insert(below, hostBytes(below));
+        }
     }
     return files;
 }
-
-// The files of the --check cases: a gap, a holiday that is none, a special
-// closure that is none, an impossible row and a file that stopped.
-const Files kTextFiles{
-    {u8("マザーズ指数.csv"), goodRows(without(kTokyo, {"250108"}))},
-    {u8("日経先物.csv"), goodRows(kTokyo + QStringList{"250113"})},
-};
-const Files kUsaFiles{
-    {QStringLiteral("AAPL.csv"), goodRows(kNewYork)},
-    {QStringLiteral("MSFT.csv"),
-     goodRows(without(kNewYork, {"250113"})) << QStringLiteral("250113,100,90,110,95,1000")},
-    {QStringLiteral("GOOG.csv"), goodRows(kNewYork.mid(0, 4))},
-};
 
 } // namespace
 
@@ -158,7 +97,6 @@ private slots:
     void textRunRemarksOnGaps_data();
     void textRunRemarksOnGaps();
     void usaRunRemarksOnGaps();
-    void auditButtons();
 
 private:
     HarvexRun harvex(const QStringList &args, const TempPrefix &prefix) const;
@@ -441,7 +379,7 @@ void TestAudit::check()
     QFETCH(int, exitCode);
     QFETCH(QStringList, out);
     TempPrefix prefix;
-    makeHome(prefix, text, usa, symbols);
+    makeAuditHome(prefix, text, usa, symbols);
     const QMap<QString, QByteArray> before = everything(prefix);
 
     const HarvexRun r = harvex({QStringLiteral("--check")}, prefix);
@@ -470,7 +408,7 @@ void TestAudit::checkCannotStart()
     QFETCH(QString, setting);
     QFETCH(QString, said);
     TempPrefix prefix;
-    makeHome(prefix, kTextFiles, kUsaFiles, {"AAPL"});
+    makeAuditHome(prefix, kTextFiles, kUsaFiles, {"AAPL"});
     if (setting == QLatin1String("none"))
         QFile::remove(prefix.onC(QStringLiteral("tavrel/tavrel.ini")));
     if (setting == QLatin1String("folders")) {
@@ -559,55 +497,5 @@ void TestAudit::usaRunRemarksOnGaps()
     QCOMPARE(item.warnings, QStringList{u8("欠損 2 営業日: 250128, 250129")});
 }
 
-// The 点検 button of each page: the same list in a dialog's table, and each
-// instrument's newest date in its 状態 cell's tool tip.
-void TestAudit::auditButtons()
-{
-    TempPrefix prefix;
-    ScriptedUi ui;
-    qputenv("HARVEX_TODAY", "2025-01-16");
-    makeHome(prefix, kTextFiles, kUsaFiles, {"AAPL", "MSFT", "NVDA", "GOOG"});
-    Para = ParameterType();
-    TGetDataForm form({});
-    ui.shown.clear();
-
-    const struct {
-        const char *button;
-        const char *grid;
-        int row;
-        QStringList table;
-        QString tip;
-    } pages[] = {
-        {"TextAuditBtn", "AddTextGrid", 2, {u8("マザーズ指数.csv|欠損|250108|1 営業日")}, u8("最新日 日経先物.csv 250115")},
-        {"UsaAuditBtn", "MeigaraListGrid", 4,
-         {u8("MSFT.csv|不正な行|250113|高値が安値より低い"), u8("GOOG.csv|古い|250110|3 営業日分なし")},
-         u8("最新日 GOOG.csv 250110")},
-    };
-    for (const auto &page : pages) {
-        auto *button = form.findChild<QPushButton *>(QString::fromLatin1(page.button));
-        QVERIFY(button);
-        button->click();
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = form.findChild<QDialog *>(QStringLiteral("AuditDialog"))) && dialog->isVisible());
-        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("AuditTable"));
-        QStringList rows;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < table->columnCount(); ++c)
-                cells << table->item(r, c)->text();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        QCOMPARE(rows, page.table);
-        // The keyboard leaves the list by Tab, as it leaves the window's grids.
-        QVERIFY(!table->tabKeyNavigation());
-        auto *grid = form.findChild<StringGrid *>(QString::fromLatin1(page.grid));
-        QCOMPARE(grid->item(page.row, stateColumn(QString::fromLatin1(page.grid)))->toolTip(), page.tip);
-        QVERIFY(button->isEnabled());
-        dialog->close();
-        QTRY_VERIFY(!form.findChild<QDialog *>(QStringLiteral("AuditDialog")));
-    }
-    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
-}
-
-QTEST_MAIN(TestAudit)
+QTEST_GUILESS_MAIN(TestAudit)
 #include "tst_audit.moc"

@@ -1,67 +1,52 @@
-// The IPO and ETF code lists, built with the real buttons from pages saved
-// under C:\ダウンロード\temp: the lines written, the confirmation, the
-// labels, and what happens when the page, the answer or the folder is not
-// there.
+// The IPO and ETF code lists, built through the plain form as the buttons
+// and the run without a window build them, from pages saved under
+// C:\ダウンロード\temp: the lines written, the confirmation, the labels, and
+// what happens when the page, the answer or the folder is not there. The
+// buttons of the real window are tests/collector/tst_getipo_window.cpp.
 #include "ChartDef.h"
+#include "CollectorForm.h"
+#include "FakeForm.h"
 #include "Fixtures.h"
-#include "GetData.h"
 #include "GetIPO.h"
+#include "IpoFixtures.h"
 #include "Outcome.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
 #include "TempPrefix.h"
 #include "platform/Ansi.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-const QString kIpoPage = u8("ダウンロード/temp/IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
-const QString kEtfPage = u8("ダウンロード/temp/銘柄一覧（ETF） _ 日本取引所グループ.html");
-// The same pages as Windows paths, as the messages name them.
-const QString kIpoWinPage = u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.html");
-const QString kEtfWinPage = u8("C:\\ダウンロード\\temp\\銘柄一覧（ETF） _ 日本取引所グループ.html");
-const QString kIpoQuestion =
-    u8("C:\\ダウンロード\\temp\\IPOスケジュール　_企業業績・財務　_マーケット　_日経電子版.htmlからIPO銘柄を追加します。\r\nいいですか？");
-
-const QStringList kIpoLines{u8("5588,20250305,4,100,ファーストアカウンティング"), u8("9235,20251220,8,100,株式会社テスト、 Inc."),
-                            u8("7777,20250203,11,100,北海道テスト"),           u8("3500,20250428,11,100,九州テスト"),
-                            u8("4400,20250601,0,100,新市場テスト"),           u8("2525,20250707,3,100,ジャスダックテスト"),
-                            u8("1111,20250808,1,100,大阪テスト")};
-const QStringList kEtfLines{u8("2090,20250120,0,1,ＮＥＸＴ ＦＵＮＤＳ テスト連動型上場投信"), u8("2091,20250121,0,1,iシェアーズ テスト ETF"),
-                            u8("2094,20250204,0,1,テスト ＥＴＦ、 為替ヘッジあり")};
+// The two lists.
+enum class List { Ipo, Etf };
 
 struct Session {
     TempPrefix prefix;
     ScriptedUi ui;
     RecordingShell shell;
-    std::unique_ptr<TGetDataForm> form;
+    FakeForm form;
 
     explicit Session(bool withIpoFolder = true)
     {
         put(prefix.onC(QStringLiteral("tavrel/tavrel.ini")), Platform::joinLinesCrLf({QStringLiteral("[directory]")}));
         if (withIpoFolder)
             QDir().mkpath(prefix.onC(QStringLiteral("tavrel/IPO")));
-        form = std::make_unique<TGetDataForm>(QStringList{QStringLiteral("newtest")});
-        ui.shown.clear();
-        ui.beeps = 0;
     }
-    void press(const char *button) const
+    // Builds a list as its button and the run without a window build it.
+    void build(List list)
     {
-        QTest::mouseClick(form->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        const bool ipo = list == List::Ipo;
+        const QString run = ipo ? u8("IPO銘柄リスト作成") : u8("ETF銘柄リスト作成");
+        form.beginRun();
+        CollectRun(
+            form, run, false, [ipo] { ipo ? DoGetIPOData() : DoGetETFData(); }, {run + u8(" 終り"), 0, false});
     }
-    // Clicks and waits for the build the click began to end.
-    void click(const char *button) const
-    {
-        press(button);
-        QVERIFY(form->waitForRun());
-    }
-    QString label(const char *name) const { return form->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QString label(const char *name) const { return form.texts.value(QString::fromLatin1(name)); }
     QByteArray list(const char *name) const { return hostBytes(prefix.onC(QStringLiteral("tavrel/IPO/") + QLatin1String(name))); }
 };
 
@@ -78,6 +63,8 @@ QByteArray longIpoPage(int rows)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(List)
 
 class TestGetIPO : public QObject
 {
@@ -99,7 +86,6 @@ private slots:
     void rowDates_data();
     void rowDates();
     void onlyTheFirstHundredRows();
-    void clickDuringABuildStartsNothing();
 };
 
 void TestGetIPO::delSP_data()
@@ -122,20 +108,20 @@ void TestGetIPO::delSP()
 
 void TestGetIPO::listsFromSavedPages_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<List>("built");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("IPO") << "DoIPOBtn" << "IPOPrompt" << kIpoPage << "ipo/ipo-schedule.html" << "IPOCode.txt" << kIpoLines;
-    QTest::newRow("ETF") << "DoETFBtn" << "ETFPrompt" << kEtfPage << "ipo/etf-list.html" << "ETFCode.txt" << kEtfLines;
+    QTest::newRow("IPO") << List::Ipo << "IPOPrompt" << kIpoPage << "ipo/ipo-schedule.html" << "IPOCode.txt" << kIpoLines;
+    QTest::newRow("ETF") << List::Etf << "ETFPrompt" << kEtfPage << "ipo/etf-list.html" << "ETFCode.txt" << kEtfLines;
 }
 
 // Built twice: the second build writes the list anew instead of adding to it.
 void TestGetIPO::listsFromSavedPages()
 {
-    QFETCH(QString, button);
+    QFETCH(List, built);
     QFETCH(QString, label);
     QFETCH(QString, page);
     QFETCH(QString, fixtureName);
@@ -144,38 +130,41 @@ void TestGetIPO::listsFromSavedPages()
     Session s;
     put(s.prefix.onC(page), fixture(fixtureName));
     for (int run = 0; run < 2; ++run) {
-        s.click(qPrintable(button));
+        s.build(built);
         QCOMPARE(s.list(qPrintable(list)), Platform::joinLinesCrLf(lines));
     }
-    // The ETF page has a row without its date: it is left out and named,
-    // in a box once each build has ended.
-    const bool rowRefused = button == QLatin1String("DoETFBtn");
-    QCOMPARE(s.ui.shown.size(), rowRefused ? 4 : 2);
-    if (rowRefused)
-        QVERIFY2(s.ui.shown[1].text.contains(u8("不正な行 2092 日付「」")), qPrintable(s.ui.shown[1].text));
+    // The ETF page has a row without its date: it is left out and named in
+    // the build's account (the window shows it in a box once the build has
+    // ended). Each build asked its question.
+    const QString failures = s.form.report().failureLines().join(QLatin1Char('|'));
+    if (built == List::Etf)
+        QVERIFY2(failures.contains(u8("不正な行 2092 日付「」")), qPrintable(failures));
+    else
+        QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(s.ui.shown.size(), 2);
     QCOMPARE(s.ui.shown[0].buttons, Platform::MsgButtons::OkCancel);
     QCOMPARE(s.ui.shown[0].icon, Platform::MsgIcon::Information);
-    if (button == QLatin1String("DoIPOBtn"))
+    if (built == List::Ipo)
         QCOMPARE(s.ui.shown[0].text, kIpoQuestion);
     QCOMPARE(s.label(qPrintable(label)), u8("終了"));
-    QCOMPARE(s.form->NowDate, QStringLiteral("20250204"));
+    QCOMPARE(s.form.NowDate, QStringLiteral("20250204"));
 }
 
 void TestGetIPO::nothingTouchedWithoutPageOrConsent_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<List>("built");
     QTest::addColumn<bool>("pageSaved");
     QTest::addColumn<QStringList>("shown"); // "%page" stands for the page named as a message names it
     QTest::newRow("IPO page not saved, none picked")
-        << "DoIPOBtn" << false << QStringList{u8("IPOファイルがありません。%page\r\n日経IPOファイルをC:\\ダウンロード\\tempに保存してください。")};
+        << List::Ipo << false << QStringList{u8("IPOファイルがありません。%page\r\n日経IPOファイルをC:\\ダウンロード\\tempに保存してください。")};
     QTest::newRow("ETF page not saved, none picked")
-        << "DoETFBtn" << false << QStringList{u8("ETFファイルがありません。%page\r\nJPX ETFファイルをC:\\ダウンロード\\tempに保存してください。")};
-    QTest::newRow("IPO cancelled") << "DoIPOBtn" << true << QStringList{kIpoQuestion};
+        << List::Etf << false << QStringList{u8("ETFファイルがありません。%page\r\nJPX ETFファイルをC:\\ダウンロード\\tempに保存してください。")};
+    QTest::newRow("IPO cancelled") << List::Ipo << true << QStringList{kIpoQuestion};
 }
 
 void TestGetIPO::nothingTouchedWithoutPageOrConsent()
 {
-    QFETCH(QString, button);
+    QFETCH(List, built);
     QFETCH(bool, pageSaved);
     QFETCH(QStringList, shown);
     Session s;
@@ -184,8 +173,8 @@ void TestGetIPO::nothingTouchedWithoutPageOrConsent()
     put(s.prefix.onC(QStringLiteral("tavrel/IPO/IPOCode.txt")), "old list\r\n");
     put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
     s.ui.answers << Platform::MsgAnswer::Cancel;
-    s.click(qPrintable(button));
-    const bool ipo = button == QLatin1String("DoIPOBtn");
+    s.build(built);
+    const bool ipo = built == List::Ipo;
     const QString page = s.prefix.shownOnC(ipo ? kIpoWinPage : kEtfWinPage, ipo ? kIpoPage : kEtfPage);
     shown.replaceInStrings(QStringLiteral("%page"), page);
     QCOMPARE(s.ui.texts(), shown);
@@ -201,7 +190,7 @@ void TestGetIPO::missingIpoFolder()
 {
     Session s(false);
     put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
-    s.click("DoIPOBtn");
+    s.build(List::Ipo);
     QCOMPARE(s.ui.texts(), QStringList{u8("IPOフォルダー c:\\tavrel\\IPO がありません。")
                                        + s.prefix.shownOnC(QString(), QStringLiteral("tavrel/IPO"))});
     QCOMPARE(s.label("IPOPrompt"), u8("終了"));
@@ -210,13 +199,13 @@ void TestGetIPO::missingIpoFolder()
 
 void TestGetIPO::pageSavedUnderAnotherName_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<List>("built");
     QTest::addColumn<QString>("saved");  // where the page is: below drive C, or "elsewhere" outside the prefix
     QTest::addColumn<bool>("tempFolder"); // c:\ダウンロード\temp is there
     QTest::addColumn<QString>("opensAt"); // "temp", "downloads" (the user's download folder) or "home"
-    QTest::newRow("IPO page in the browser's folder") << "DoIPOBtn" << "Users/me/Downloads/ipo (1).html" << true << "temp";
-    QTest::newRow("ETF page outside the drives, no temp folder") << "DoETFBtn" << "elsewhere" << false << "downloads";
-    QTest::newRow("neither folder there") << "DoIPOBtn" << "x.htm" << false << "home";
+    QTest::newRow("IPO page in the browser's folder") << List::Ipo << "Users/me/Downloads/ipo (1).html" << true << "temp";
+    QTest::newRow("ETF page outside the drives, no temp folder") << List::Etf << "elsewhere" << false << "downloads";
+    QTest::newRow("neither folder there") << List::Ipo << "x.htm" << false << "home";
 }
 
 // A page saved under another name or elsewhere is picked in a file dialog,
@@ -225,11 +214,15 @@ void TestGetIPO::pageSavedUnderAnotherName_data()
 // from the page picked, without asking again.
 void TestGetIPO::pageSavedUnderAnotherName()
 {
-    QFETCH(QString, button);
+    QFETCH(List, built);
     QFETCH(QString, saved);
     QFETCH(bool, tempFolder);
     QFETCH(QString, opensAt);
-    const bool ipo = button == QLatin1String("DoIPOBtn");
+#ifdef Q_OS_WIN
+    if (opensAt != QLatin1String("temp"))
+        QSKIP("the user's download folder is a known folder of Windows, which a test can neither move nor take away");
+#endif
+    const bool ipo = built == List::Ipo;
     Session s;
     // The user's download folder, as the desktop names it in the prefix's
     // own configuration folder, in a folder of the test's own; "home"
@@ -245,7 +238,7 @@ void TestGetIPO::pageSavedUnderAnotherName()
     const QString page = saved == QLatin1String("elsewhere") ? elsewhere.path() + QStringLiteral("/list.html") : s.prefix.onC(saved);
     put(page, fixture(ipo ? QStringLiteral("ipo/ipo-schedule.html") : QStringLiteral("ipo/etf-list.html")));
     s.ui.picks << page;
-    s.click(qPrintable(button));
+    s.build(built);
 
     QCOMPARE(s.ui.pickRequests.size(), 1);
     const ScriptedUi::Pick &asked = s.ui.pickRequests.first();
@@ -253,12 +246,16 @@ void TestGetIPO::pageSavedUnderAnotherName()
     QCOMPARE(asked.fileName, QFileInfo(ipo ? kIpoPage : kEtfPage).fileName());
     QVERIFY2(asked.filter.startsWith(u8("Webページ(*.html,*.htm)|*.html;*.htm")), qPrintable(asked.filter));
     const QString folder = opensAt == QLatin1String("temp")
-        ? QFileInfo(s.prefix.driveC()).canonicalFilePath() + u8("/ダウンロード/temp")
+        ? QFileInfo(s.prefix.onC(u8("ダウンロード/temp"))).canonicalFilePath()
         : opensAt == QLatin1String("downloads") ? downloads : QDir::homePath();
-    QCOMPARE(asked.folder, folder);
+    // The dialog may be given the folder in the system's own separators.
+    QCOMPARE(QDir::fromNativeSeparators(asked.folder), folder);
     QCOMPARE(s.list(ipo ? "IPOCode.txt" : "ETFCode.txt"), Platform::joinLinesCrLf(ipo ? kIpoLines : kEtfLines));
-    // No question after the pick; the ETF page's dateless row is named.
-    QCOMPARE(s.ui.shown.size(), ipo ? 0 : 1);
+    // No question after the pick; the ETF page's dateless row is named in
+    // the build's account.
+    QVERIFY2(s.ui.shown.isEmpty(), qPrintable(s.ui.texts().join(QLatin1Char('|'))));
+    const QString failures = s.form.report().failureLines().join(QLatin1Char('|'));
+    QVERIFY2(ipo ? failures.isEmpty() : failures.contains(u8("不正な行 2092 日付「」")), qPrintable(failures));
 }
 
 void TestGetIPO::rowDates_data()
@@ -284,10 +281,10 @@ void TestGetIPO::rowDates()
     QByteArray page = longIpoPage(2);
     page.replace("<th>1/1</th>", "<th>" + cell + "</th>");
     put(s.prefix.onC(kIpoPage), page);
-    s.click("DoIPOBtn");
+    s.build(List::Ipo);
     const QString second = u8("1002,20250102,11,100,N1002");
     QCOMPARE(s.list("IPOCode.txt"), Platform::joinLinesCrLf(line.isEmpty() ? QStringList{second} : QStringList{line, second}));
-    const Outcome::Report &report = s.form->report();
+    const Outcome::Report &report = s.form.report();
     QCOMPARE(report.failureLines(),
              line.isEmpty() ? QStringList{u8("失敗 IPOCode.txt: 不正な行 1001 日付「") + QString::fromUtf8(cell) + u8("」（書き込み済み: c:\\tavrel\\IPO\\IPOCode.txt）")}
                             : QStringList());
@@ -298,7 +295,7 @@ void TestGetIPO::pageWithoutItsTable()
     Session s;
     put(s.prefix.onC(kEtfPage), "<html><body>メンテナンス中</body></html>");
     put(s.prefix.onC(QStringLiteral("tavrel/IPO/ETFCode.txt")), "old list\r\n");
-    s.click("DoETFBtn");
+    s.build(List::Etf);
     // A page that is not the list leaves the old list as it was.
     QCOMPARE(s.list("ETFCode.txt"), QByteArray("old list\r\n"));
     QCOMPARE(s.label("ETFPrompt"), u8("終了"));
@@ -308,37 +305,12 @@ void TestGetIPO::onlyTheFirstHundredRows()
 {
     Session s;
     put(s.prefix.onC(kIpoPage), longIpoPage(105));
-    s.click("DoIPOBtn");
+    s.build(List::Ipo);
     const QList<QByteArray> lines = s.list("IPOCode.txt").split('\n');
     QCOMPARE(lines.size(), 101); // 100 lines, each ended by CR LF
     QCOMPARE(lines[0], QByteArray("1001,20250101,11,100,N1001\r"));
     QCOMPARE(lines[99], QByteArray("1100,20250116,11,100,N1100\r"));
 }
 
-// The window takes input between rows; a click on either button then must
-// not start a second build into the middle of the first.
-void TestGetIPO::clickDuringABuildStartsNothing()
-{
-    Session s;
-    put(s.prefix.onC(kIpoPage), fixture(QStringLiteral("ipo/ipo-schedule.html")));
-    put(s.prefix.onC(kEtfPage), fixture(QStringLiteral("ipo/etf-list.html")));
-    int clicks = 0;
-    QTimer again;
-    QObject::connect(&again, &QTimer::timeout, [&] {
-        if (!ListBuildRunning())
-            return;
-        ++clicks;
-        s.press("DoIPOBtn");
-        s.press("DoETFBtn");
-    });
-    again.start(0);
-    s.click("DoIPOBtn");
-    again.stop();
-    QVERIFY(clicks > 0);
-    QCOMPARE(s.ui.texts(), QStringList{kIpoQuestion});
-    QCOMPARE(s.list("IPOCode.txt"), Platform::joinLinesCrLf(kIpoLines));
-    QCOMPARE(s.list("ETFCode.txt"), QByteArray("<missing>"));
-}
-
-QTEST_MAIN(TestGetIPO)
+QTEST_GUILESS_MAIN(TestGetIPO)
 #include "tst_getipo.moc"

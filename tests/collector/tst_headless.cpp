@@ -4,12 +4,11 @@
 // tests/fixtures/textrun/normal/), and the exit code must say how it went.
 // Every case runs against both programs that run without a window: Harvex
 // with an option, and harvex-run, the console program.
+// The window's button while a run holds the lock is
+// tests/collector/tst_headless_window.cpp.
 #include "Fixtures.h"
 #include "HarvexRun.h"
-#include "GetData.h"
-#include "RecordingShell.h"
 #include "RunLock.h"
-#include "ScriptedUi.h"
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
@@ -18,7 +17,6 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -52,7 +50,6 @@ private slots:
     void cannotStart_data();
     void cannotStart();
     void secondRunRefusedWhileLockHeld();
-    void windowRefusedWhileLockHeld();
     void lockOfAKilledRunIsTakenOver();
     void lockFileLeftInItsPlace_data();
     void lockFileLeftInItsPlace();
@@ -323,34 +320,6 @@ void TestHeadless::secondRunRefusedWhileLockHeld()
     QCOMPARE(harvex({QStringLiteral("--run"), QStringLiteral("text")}, environment(prefix)).exitCode, 0);
 }
 
-void TestHeadless::windowRefusedWhileLockHeld()
-{
-    if (programName() != QLatin1String("Harvex"))
-        QSKIP("the window is Harvex's alone");
-    TempPrefix prefix;
-    ScriptedUi ui;
-    RecordingShell shell;
-    makeTextRunHome(prefix);
-    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
-    QLockFile held(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName()));
-    QVERIFY(held.tryLock(0));
-
-    TGetDataForm form({});
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-    QCOMPARE(ui.texts().size(), 1);
-    QVERIFY2(ui.texts().first().contains(u8("別のデータ取得が実行中です")), qPrintable(ui.texts().first()));
-    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
-
-    // Once the other run has ended, the button runs again.
-    held.unlock();
-    ui.clear();
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("テキストデータ取得 終り　更新 10"));
-}
-
 void TestHeadless::lockOfAKilledRunIsTakenOver()
 {
     TempPrefix prefix;
@@ -386,6 +355,10 @@ void TestHeadless::lockFileLeftInItsPlace()
 {
     QFETCH(QString, left);
     QFETCH(int, exitCode);
+#ifdef Q_OS_WIN
+    if (left == QLatin1String("link"))
+        QSKIP("a symbolic link on Windows needs a privilege that a test does not have");
+#endif
     TempPrefix prefix;
     makeTextRunHome(prefix);
     const QString lockFile = prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName());
@@ -431,16 +404,23 @@ void TestHeadless::twoRunsStartedTogether()
     QProcess &running = &refused == &first ? second : first;
     QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
     QCOMPARE(refused.exitCode(), 2);
-    const QString said = QString::fromUtf8(refused.readAllStandardError());
+    const QString said = consoleText(refused.readAllStandardError());
     QVERIFY2(said.contains(u8("別のデータ取得が実行中です（プロセス %1、").arg(running.processId())), qPrintable(said));
 
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += running.readAllStandardError()).contains("1/10\n"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText(err += running.readAllStandardError()).contains(QStringLiteral("1/10\n")),
+                             30000);
+#ifdef Q_OS_WIN
+    running.kill();
+    running.waitForFinished();
+    QSKIP("the run that went on is stopped by SIGTERM, which Windows does not send");
+#else
     QCOMPARE(::kill(static_cast<pid_t>(running.processId()), SIGTERM), 0);
     QVERIFY(running.waitForFinished(120000));
     QCOMPARE(running.exitStatus(), QProcess::NormalExit);
     QCOMPARE(running.exitCode(), 1);
     QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+#endif
 }
 
 void TestHeadless::terminateStopsAfterCurrentItem_data()
@@ -453,6 +433,10 @@ void TestHeadless::terminateStopsAfterCurrentItem_data()
 void TestHeadless::terminateStopsAfterCurrentItem()
 {
     QFETCH(int, signal);
+#ifdef Q_OS_WIN
+    Q_UNUSED(signal);
+    QSKIP("SIGINT and SIGTERM stop a run without a window; Windows sends a process no such signal");
+#else
     TempPrefix prefix;
     makeTextRunHome(prefix);
     const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
@@ -476,7 +460,8 @@ void TestHeadless::terminateStopsAfterCurrentItem()
                  && !written.first().startsWith(QStringLiteral("unexpected")),
              qPrintable(written.join(QLatin1Char('|'))));
     QVERIFY(!QFile::exists(prefix.onC(QStringLiteral("tavrel/") + RunLock::fileName())));
+#endif
 }
 
-QTEST_MAIN(TestHeadless)
+QTEST_GUILESS_MAIN(TestHeadless)
 #include "tst_headless.moc"

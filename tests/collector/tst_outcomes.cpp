@@ -4,25 +4,22 @@
 // named last on standard output with its reason, its files stay as they
 // were, the other items are still collected, and the exit code says so. A
 // stop ends a run whose fetch hangs at once, and a site that stops
-// answering is given up instead of being waited for item after item.
+// answering is given up instead of being waited for item after item. The
+// window's stop button is tests/collector/tst_outcomes_window.cpp.
+#include "AllSites.h"
 #include "ChartDef.h"
 #include "Fixtures.h"
 #include "HarvexRun.h"
-#include "GetData.h"
-#include "RecordingShell.h"
-#include "ScriptedUi.h"
 #include "SilentServer.h"
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
-#include "TextGrid.h"
 #include "TextRunFixtures.h"
 #include "ZaimuFixtures.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -50,36 +47,20 @@ const char *const kLibraryWords[] = {"ENetHTTPClientException", "EDownloadError"
                                      "Failed to connect", "Connection refused", "Timeout was reached",
                                      "timed out", "Recv failure", "transfer closed"};
 
-// A sites file naming `base` for every site any run reads, but for the
-// sites in `elsewhere`, named there with their own base.
-QByteArray sitesFile(const QString &base, const QMap<QString, QString> &elsewhere = {})
-{
-    QByteArray sites("[sites]\n");
-    for (const char *site : {"Kabutan", "Investing", "Labo225", "TradeMasterLabo", "TFX", "NikkeiIndexes", "Minkabu",
-                             "Monex", "YahooFinance", "YahooProfile", "IFIS", "Rakuten"}) {
-        const QString name = QLatin1String(site);
-        sites += name.toUtf8() + "=" + elsewhere.value(name, base).toUtf8() + "\n";
-    }
-    return sites;
-}
-
 // A base address at which nothing listens.
 QString closedSite() { return QStringLiteral("http://127.0.0.1:") + QString::number(TestServer::unusedPort()); }
 
 // A site as a run names it when it gives the site up: host and port.
 QString siteName(const QString &base) { return QUrl(base).host() + QLatin1Char(':') + QString::number(QUrl(base).port()); }
 
-// Every entry below drive C: a file by its bytes, a folder or a link by what
-// it is (a link is never read through: it may lead to a device).
+// Every entry below drive C that the test made: a file by its bytes, a
+// folder or a link by what it is (a link is never read through: it may lead
+// to a device).
 QMap<QString, QByteArray> driveContents(const TempPrefix &prefix)
 {
     QMap<QString, QByteArray> entries;
-    const QDir root(prefix.driveC());
-    QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
+    const QDir root(prefix.onC(QString()));
+    const auto add = [&](const QString &path, const QFileInfo &info) {
         QByteArray what;
         if (info.isSymLink())
             what = "<link to " + info.symLinkTarget().toUtf8() + ">";
@@ -88,6 +69,19 @@ QMap<QString, QByteArray> driveContents(const TempPrefix &prefix)
         else
             what = hostBytes(path);
         entries.insert(root.relativeFilePath(path), what);
+    };
+    for (const QString &top : prefix.entriesOnC()) {
+        const QString path = root.filePath(top);
+        const QFileInfo info(path);
+        add(path, info);
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString below = it.next();
+            add(below, it.fileInfo());
+        }
     }
     return entries;
 }
@@ -227,7 +221,6 @@ private slots:
     void exchangeRateDays();
     void stopWhileAFetchHangs_data();
     void stopWhileAFetchHangs();
-    void stopButtonWhileAFetchHangs();
     void siteGivenUpAfterTwoItems_data();
     void siteGivenUpAfterTwoItems();
     void logWritesAddressesAsSent();
@@ -449,7 +442,7 @@ void TestOutcomes::oneItemFails()
 
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString())));
+    sites.write(allSitesFile(server.url(QString())));
     sites.flush();
     QProcessEnvironment env = environment(prefix, sites, today);
     if (fault == QLatin1String("time-out")) {
@@ -539,7 +532,7 @@ void TestOutcomes::refusedRunsTryNothing()
     }
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(silent.url(QString())));
+    sites.write(allSitesFile(silent.url(QString())));
     sites.flush();
     QProcessEnvironment env = environment(prefix, sites, QStringLiteral("2025-02-04"));
     env.insert(QStringLiteral("HARVEX_HTTP_TIMEOUT"), QStringLiteral("1"));
@@ -565,7 +558,7 @@ void TestOutcomes::nothingNewIsNotAFailure()
     server.serve(QStringLiteral("/quote/AAPL/history"), fixture(QStringLiteral("usa/aapl-history.html")));
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString())));
+    sites.write(allSitesFile(server.url(QString())));
     sites.flush();
     const QProcessEnvironment env = environment(prefix, sites, QStringLiteral("2025-02-04"));
 
@@ -614,7 +607,7 @@ void TestOutcomes::oneTextSiteDown()
     const QString kabutan = hangs ? silent.url(QString()) : closedSite();
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString()), {{QStringLiteral("Kabutan"), kabutan}}));
+    sites.write(allSitesFile(server.url(QString()), {{QStringLiteral("Kabutan"), kabutan}}));
     sites.flush();
     QProcessEnvironment env = environment(prefix, sites, QStringLiteral("2025-01-16"));
     env.insert(QStringLiteral("HARVEX_HTTP_TIMEOUT"), QStringLiteral("1"));
@@ -690,7 +683,7 @@ void TestOutcomes::exchangeRateDays()
     QMap<QString, QString> elsewhere;
     if (siteDown)
         elsewhere.insert(QStringLiteral("TFX"), closedSite());
-    sites.write(sitesFile(server.url(QString()), elsewhere));
+    sites.write(allSitesFile(server.url(QString()), elsewhere));
     sites.flush();
 
     const Run r = harvex(QStringLiteral("text"), environment(prefix, sites, QStringLiteral("2025-01-16")));
@@ -720,6 +713,10 @@ void TestOutcomes::stopWhileAFetchHangs_data()
 void TestOutcomes::stopWhileAFetchHangs()
 {
     QFETCH(QList<int>, sent);
+#ifdef Q_OS_WIN
+    Q_UNUSED(sent);
+    QSKIP("SIGINT and SIGTERM stop a run without a window; Windows sends a process no such signal");
+#else
     TempPrefix prefix;
     TestServer server;
     SilentServer silent;
@@ -729,7 +726,7 @@ void TestOutcomes::stopWhileAFetchHangs()
     serveTextRunSites(server);
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString()), {{QStringLiteral("NikkeiIndexes"), silent.url(QString())}}));
+    sites.write(allSitesFile(server.url(QString()), {{QStringLiteral("NikkeiIndexes"), silent.url(QString())}}));
     sites.flush();
     const QString textData = prefix.onC(QStringLiteral("tavrel/textdata"));
     const QMap<QString, QByteArray> before = filesIn(textData);
@@ -762,46 +759,7 @@ void TestOutcomes::stopWhileAFetchHangs()
     QCOMPARE(changedEntries(before, after), QStringList{u8("マザーズ指数.csv")});
     QCOMPARE(after.value(u8("マザーズ指数.csv")), hostBytes(kGolden + u8("マザーズ指数.csv")));
     QCOMPARE(server.hits(QStringLiteral("/stock/.SSEC/daily_bar")), 0);
-}
-
-// The window's stop button, while the first row's page never comes.
-void TestOutcomes::stopButtonWhileAFetchHangs()
-{
-    TempPrefix prefix;
-    SilentServer silent;
-    TestServer server;
-    QVERIFY(prefix.isValid() && server.isRunning() && silent.isRunning());
-    serveTextRunSites(server);
-    QTemporaryFile sites;
-    QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString()), {{QStringLiteral("Kabutan"), silent.url(QString())}}));
-    sites.flush();
-    qputenv("HARVEX_SITES", sites.fileName().toLocal8Bit());
-    qputenv("HARVEX_TODAY", "2025-01-16");
-    Sites::reload();
-    ScriptedUi ui;
-    RecordingShell shell;
-    makeTextRunHome(prefix);
-    const QMap<QString, QByteArray> before = filesIn(prefix.onC(QStringLiteral("tavrel/textdata")));
-    Para = ParameterType();
-    TGetDataForm form({QStringLiteral("newtest")});
-    ui.clear();
-
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetTextData")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!silent.targets().isEmpty(), 30000);
-    QElapsedTimer sincePress;
-    sincePress.start();
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("StopBtn")), Qt::LeftButton);
-    QVERIFY(form.waitForRun(30000));
-    const qint64 took = sincePress.elapsed();
-
-    qInfo("ended %lld ms after the press", static_cast<long long>(took));
-    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("中止しました 1/10　失敗 1"));
-    QCOMPARE(form.cell(QStringLiteral("AddTextGrid"), kTextGridStateColumn, 1), u8("失敗: 中止"));
-    QCOMPARE(filesIn(prefix.onC(QStringLiteral("tavrel/textdata"))), before);
-    QCOMPARE(server.hits(QStringLiteral("/data/")), 0);
-    QVERIFY(ui.shown.isEmpty());
+#endif
 }
 
 // ------------------------------------------------------------------ a site given up
@@ -822,7 +780,7 @@ void TestOutcomes::siteGivenUpAfterTwoItems()
     const QString site = hangs ? silent.url(QString()) : closedSite();
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(site));
+    sites.write(allSitesFile(site));
     sites.flush();
     QProcessEnvironment env = environment(prefix, sites, QStringLiteral("2025-02-04"));
     env.insert(QStringLiteral("HARVEX_HTTP_TIMEOUT"), QStringLiteral("1"));
@@ -861,13 +819,16 @@ void TestOutcomes::logWritesAddressesAsSent()
     server.serve(QStringLiteral("/quote/GONE/history"), "<html><body>Not Found</body></html>", "text/html", 404);
     QTemporaryFile sites;
     QVERIFY(sites.open());
-    sites.write(sitesFile(server.url(QString())));
+    sites.write(allSitesFile(server.url(QString())));
     sites.flush();
 
     const Run r = harvex(QStringLiteral("usa"), environment(prefix, sites, QStringLiteral("2025-02-04")));
 
     QCOMPARE(r.exitCode, 1);
-    const QString log = QString::fromUtf8(hostBytes(prefix.stateFolder() + QStringLiteral("/harvex.log")));
+    // A text file, with the system's own line ends, as the program writes it.
+    QFile logFile(prefix.stateFolder() + QStringLiteral("/harvex.log"));
+    QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString log = QString::fromUtf8(logFile.readAll());
     QVERIFY2(log.contains(server.url(QStringLiteral("/quote/%5EDJI/history?p=%5EDJI status 200"))), qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("1EDJI")), qPrintable(log));
     const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -879,5 +840,5 @@ void TestOutcomes::logWritesAddressesAsSent()
     QVERIFY2(lines.at(counts + 1).endsWith(u8(" 失敗 GONE: HTTP 404")), qPrintable(lines.at(counts + 1)));
 }
 
-QTEST_MAIN(TestOutcomes)
+QTEST_GUILESS_MAIN(TestOutcomes)
 #include "tst_outcomes.moc"

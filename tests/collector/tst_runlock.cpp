@@ -2,6 +2,7 @@
 // in its place, against a holder in another process, and against many
 // processes taking and letting go of it at once.
 #include "FolderLock.h"
+#include "HarvexRun.h"
 #include "RunLock.h"
 
 #include <QCoreApplication>
@@ -104,10 +105,16 @@ void TestRunLock::leftInItsPlace()
     QFETCH(int, place);
     QFETCH(bool, taken);
     QFETCH(QString, said);
+#ifdef Q_OS_WIN
+    if (place == DanglingLink || place == LinkToFile)
+        QSKIP("a symbolic link on Windows needs a privilege that a test does not have");
+#endif
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    const QString home = root.filePath(QStringLiteral("tavrel"));
-    const QString lockFile = home + QLatin1Char('/') + RunLock::fileName();
+    // A home as the system writes its paths, as a run is given it.
+    const QString home = QDir::toNativeSeparators(root.filePath(QStringLiteral("tavrel")));
+    const QString lockFile =
+        QDir::toNativeSeparators(root.filePath(QStringLiteral("tavrel/") + RunLock::fileName()));
     const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(elsewhere));
     if (place != NoHome)
@@ -125,8 +132,9 @@ void TestRunLock::leftInItsPlace()
         writeBytes(lockFile, QByteArray("\xff\xfe\0\n12x\n", 9).repeated(500));
         break;
     case DeadProcess: {
+        // Without arguments the holder only says how it is used, and ends.
         QProcess ended;
-        ended.start(QStringLiteral("true"), {});
+        ended.start(QStringLiteral(LOCKHOLDER_PATH), {});
         QVERIFY(ended.waitForStarted());
         const qint64 pid = ended.processId();
         QVERIFY(ended.waitForFinished());
@@ -194,17 +202,19 @@ void TestRunLock::liveHolderInAnotherProcess_data()
 void TestRunLock::liveHolderInAnotherProcess()
 {
     QFETCH(bool, killed);
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString lockFile = home.filePath(RunLock::fileName());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString home = QDir::toNativeSeparators(folder.path());
+    const QString lockFile = QDir::toNativeSeparators(folder.filePath(RunLock::fileName()));
     QProcess holder;
-    holder.start(QStringLiteral(LOCKHOLDER_PATH), {QStringLiteral("hold"), home.path()});
+    holder.start(QStringLiteral(LOCKHOLDER_PATH), {QStringLiteral("hold"), home});
     QVERIFY(holder.waitForStarted());
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held\n"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText(said += holder.readAllStandardOutput()).contains(QStringLiteral("held\n")),
+                             30000);
 
     {
-        const RunLock refused(home.path());
+        const RunLock refused(home);
         QVERIFY(!refused.held());
         QVERIFY2(refused.refusal().startsWith(u8("別のデータ取得が実行中です（プロセス %1、ロックファイル %2）")
                                                   .arg(holder.processId())
@@ -226,7 +236,7 @@ void TestRunLock::liveHolderInAnotherProcess()
         QCOMPARE(holder.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(lockFile));
     }
-    QVERIFY(RunLock(home.path()).held());
+    QVERIFY(RunLock(home).held());
 }
 
 // A holder removes the lock file as it lets go: one that opened the file just

@@ -587,6 +587,8 @@ void TestTextSources::fundPageGoesToTheLineFile()
 
     Desk desk;
     const QString driveD = desk.prefix.addDrive(QLatin1Char('d'));
+    if (lineFile.startsWith(QLatin1Char('d')) && driveD.isEmpty())
+        QSKIP("a drive D of the test's own needs a Wine prefix; on Windows the drives are the system's");
     QDir(driveD).mkpath(QStringLiteral("Tavrel"));
     QDir(driveD).mkpath(QStringLiteral("fund"));
     const QString host = (lineFile.startsWith(QLatin1Char('c')) ? desk.prefix.driveC() : driveD) + lineFile.mid(1);

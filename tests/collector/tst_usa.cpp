@@ -1,75 +1,26 @@
-// The US stock run against the local server: the walk back over the days,
-// the rows written into each symbol's text data file, the US table, the
-// progress and error texts; the whole run through the real window's button.
+// The US stock run against the local server, through the plain form: the
+// walk back over the days, the rows written into each symbol's text data
+// file, the US table, the progress and error texts. The whole run through
+// the real window's button is tests/collector/tst_usa_window.cpp.
 #include "ChartDef.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
-#include "GetData.h"
 #include "RecordingShell.h"
 #include "ScriptedUi.h"
 #include "Sites.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
-#include "TextGrid.h"
 #include "Usa.h"
+#include "UsaFixtures.h"
 #include "platform/Ansi.h"
 
 #include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryFile>
 #include <QtTest>
 
 namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
-
-const QString kGrid = QStringLiteral("MeigaraListGrid");
-
-// Rows as the run writes them from the fixture pages.
-const QStringList kAaplRows{"250130,238.67,240.79,237.21,237.59,55658300",
-                            "250131,247.19,247.19,233.44,236,101075100",
-                            "250203,229.99,231.83,225.70,228.01,73063300"};
-const QStringList kMsftRows{"250130,418.77,422.86,413.16,414.99,54586300",
-                            "250131,418.77,420,414.91,415.06,34083200",
-                            "250203,411.60,415.41,408.66,410.92,25460700"};
-const QStringList kDjiOld{"250127,44000,44100,43900,44050,400000000", "250128,44713.58,44895.07,44607.44,44850.35,512330500"};
-const QStringList kDjiNew{"250130,44882.13,44914.89,44501.51,44882.13,528403100",
-                          "250131,44882.13,45054.36,44504.47,44544.66,617802000",
-                          "250203,44421.91,44492.70,43879.07,44421.91,589831234"};
-
-// Tavrel's home with its US folder and list; the index file's newest row
-// (28 January 2025) is the start date.
-void makeHome(const TempPrefix &prefix, const QStringList &usaList, int dayCount)
-{
-    put(prefix.onC(QStringLiteral("tavrel/tavrel.ini")),
-        Platform::joinLinesCrLf({QStringLiteral("[directory]"), QStringLiteral("text=c:\\tavrel\\textdata"),
-                                 QStringLiteral("usa=c:\\tavrel\\usa"), QStringLiteral("[data]"),
-                                 QStringLiteral("sakkyudate=%1").arg(dayCount)}));
-    QDir().mkpath(prefix.onC(QStringLiteral("tavrel/textdata")));
-    put(prefix.onC(QStringLiteral("tavrel/Usa.Lst")), Platform::joinLinesCrLf(usaList));
-    put(prefix.onC(QStringLiteral("tavrel/usa/^DJI.csv")), fileBytes(withHeader(QStringLiteral("^DJI.csv"), kDjiOld)));
-}
-
-QByteArray usaFile(const TempPrefix &prefix, const QString &symbol)
-{
-    return hostBytes(prefix.onC(QStringLiteral("tavrel/usa/") + symbol + QStringLiteral(".csv")));
-}
-
-// The window with every prompt line it showed.
-class RecordingWindow : public TGetDataForm
-{
-public:
-    using TGetDataForm::TGetDataForm;
-    void ShowPrompt(const QString &msg, int SleepTime, TColor MsgColor) override
-    {
-        prompts << msg;
-        colors << MsgColor;
-        TGetDataForm::ShowPrompt(msg, SleepTime, MsgColor);
-    }
-    QStringList prompts;
-    QList<TColor> colors;
-};
 
 // A history row as the page writes it: the date text, then the open, high,
 // low, close and adjusted close cells, all `price` unless the adjusted close
@@ -112,11 +63,6 @@ QByteArray historyPage(const QByteArray &rows, const QByteArray &beforeTable = Q
            + QByteArray(1100, 'x') + "</p></body></html>\n";
 }
 
-QStringList tableRow(const CollectorForm &form, int row)
-{
-    return {form.cell(kGrid, 1, row), form.cell(kGrid, 3, row), form.cell(kGrid, 4, row), form.cell(kGrid, 5, row)};
-}
-
 } // namespace
 
 class TestUsa : public QObject
@@ -135,10 +81,6 @@ private slots:
     void walk();
     void walkOnUnusualPages_data();
     void walkOnUnusualPages();
-    void wholeListThroughTheButton();
-    void oneSymbolByName_data();
-    void oneSymbolByName();
-    void noHomeFolder();
     void symbolsNoFileCanHold_data();
     void symbolsNoFileCanHold();
     void stopBetweenSymbols_data();
@@ -157,18 +99,7 @@ void TestUsa::initTestCase()
     m_sites.flush();
     qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
     Sites::reload();
-    const auto history = [this](const QString &symbol, const QByteArray &page) {
-        m_server.serve(QStringLiteral("/quote/%1/history").arg(symbol), page, "text/html; charset=utf-8");
-    };
-    history(QStringLiteral("AAPL"), fixture(QStringLiteral("usa/aapl-history.html")));
-    history(QStringLiteral("MSFT"), fixture(QStringLiteral("usa/msft-history.html")));
-    history(QStringLiteral("%5EDJI"), fixture(QStringLiteral("usa/dji-history.html")));
-    // A day found with less than a row's worth of page left is not read.
-    const QByteArray aapl = fixture(QStringLiteral("usa/aapl-history.html"));
-    const qsizetype firstRow = aapl.indexOf("<tr class=\"BdT");
-    history(QStringLiteral("BARE"), aapl.mid(firstRow, aapl.indexOf("Jan 31, 2025") - firstRow));
-    m_server.serve(QStringLiteral("/quote/GONE/history"), "<html><body>Not Found</body></html>", "text/html", 404);
-    m_server.breakOff(QStringLiteral("/quote/CUT/history"), aapl.left(3000));
+    serveUsaHistory(m_server);
 }
 
 void TestUsa::cleanupTestCase()
@@ -333,7 +264,7 @@ void TestUsa::walk()
         QCOMPARE(form.prompts.last().color, clRed);
     QCOMPARE(usaFile(prefix, symbol),
              rows.isEmpty() ? QByteArray("<missing>") : fileBytes(withHeader(symbol + QStringLiteral(".csv"), rows)));
-    QCOMPARE((QStringList{form.cell(kGrid, 3, 2), form.cell(kGrid, 4, 2), form.cell(kGrid, 5, 2)}), table);
+    QCOMPARE((QStringList{form.cell(kUsaGrid, 3, 2), form.cell(kUsaGrid, 4, 2), form.cell(kUsaGrid, 5, 2)}), table);
     // Nothing was written anywhere else.
     QCOMPARE(filesBelow(prefix.driveC(), {QStringLiteral("."), QStringLiteral("tavrel"), QStringLiteral("tavrel/usa")}),
              rows.isEmpty() ? QStringList{} : QStringList{QStringLiteral("tavrel/usa/") + symbol + QStringLiteral(".csv")});
@@ -479,7 +410,7 @@ void TestUsa::walkOnUnusualPages()
     FakeForm form;
 
     {
-        Outcome::ItemScope item(QStringLiteral("ODD"), kGrid, 2);
+        Outcome::ItemScope item(QStringLiteral("ODD"), kUsaGrid, 2);
         QVERIFY(DLAndGetHistricalDataFromUsaYahoo(QStringLiteral("c:\\history.html"), 1, false,
                                                   QStringLiteral("ODD"), QStringLiteral("20250128"), dayCount));
     }
@@ -496,133 +427,8 @@ void TestUsa::walkOnUnusualPages()
         progress << QStringLiteral("2/7  ODD  ") + day;
     QVERIFY2(form.promptTexts() == progress, qPrintable(form.promptTexts().join(QLatin1Char('|'))));
     QCOMPARE(usaFile(prefix, QStringLiteral("ODD")), fileBytes(withHeader(QStringLiteral("ODD.csv"), rows)));
-    QCOMPARE((QStringList{form.cell(kGrid, 3, 2), form.cell(kGrid, 4, 2), form.cell(kGrid, 5, 2)}), table);
+    QCOMPARE((QStringList{form.cell(kUsaGrid, 3, 2), form.cell(kUsaGrid, 4, 2), form.cell(kUsaGrid, 5, 2)}), table);
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
-}
-
-void TestUsa::wholeListThroughTheButton()
-{
-    TempPrefix prefix;
-    ScriptedUi ui;
-    RecordingShell shell;
-    makeHome(prefix,
-             {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均"),
-              QStringLiteral("GONE,Delisted"), QStringLiteral("CUT,Broken page")},
-             5);
-    RecordingWindow form({QStringLiteral("newtest")});
-    ui.shown.clear(); // start-up's own messages (no stock list here)
-    ui.beeps = 0;
-    QCOMPARE(form.text(QStringLiteral("UsaStartDate")), QStringLiteral("20250128"));
-    form.findChild<QLineEdit *>(QStringLiteral("meigaraname"))->setText(QStringLiteral("all"));
-    // What an earlier run showed must not stay beside the new close.
-    for (int row = 1; row <= 5; ++row)
-        for (int col = 3; col <= 5; ++col)
-            form.setCell(kGrid, col, row, QStringLiteral("old"));
-    form.prompts.clear();
-
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-
-    // One box once the run has ended names what failed, grouped by reason,
-    // then the remarks: ^DJI.csv still lacks 29 January, which a day count
-    // of 5 did not reach back to.
-    QCOMPARE(ui.texts(), QStringList{u8("失敗した項目があります（更新 3・失敗 2・要確認 1）。\n\n"
-                                        "HTTP 404（1件）\n　GONE\n接続が切れました（1件）\n　CUT\n\n"
-                                        "要確認 ^DJI: 欠損 1 営業日: 250129")});
-    QVERIFY(!form.RunF);
-    QCOMPARE(usaFile(prefix, QStringLiteral("AAPL")), fileBytes(withHeader(QStringLiteral("AAPL.csv"), kAaplRows)));
-    QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
-    QCOMPARE(usaFile(prefix, QStringLiteral("^DJI")), fileBytes(withHeader(QStringLiteral("^DJI.csv"), kDjiOld + kDjiNew)));
-    // The start date is read again from the index file, for the next run.
-    QCOMPARE(form.text(QStringLiteral("UsaStartDate")), QStringLiteral("20250203"));
-    QCOMPARE(usaFile(prefix, QStringLiteral("GONE")), QByteArray("<missing>"));
-    QCOMPARE(usaFile(prefix, QStringLiteral("CUT")), QByteArray("<missing>"));
-
-    QCOMPARE(tableRow(form, 1), (QStringList{"AAPL", " 228.01", "  -7.99", " -3.39"}));
-    QCOMPARE(tableRow(form, 2), (QStringList{"MSFT", " 410.92", "  -4.14", " -1.00"}));
-    QCOMPARE(tableRow(form, 3), (QStringList{"^DJI", "44421.91", "-122.75", " -0.28"}));
-    // A page that failed shows no figures, neither 0.00 nor an earlier run's.
-    QCOMPARE(tableRow(form, 4), (QStringList{"GONE", "", "", ""}));
-    QCOMPARE(tableRow(form, 5), (QStringList{"CUT", "", "", ""}));
-    const QStringList states{u8("更新 3行"), u8("更新 3行"), u8("更新 3行（要確認）"), u8("失敗: HTTP 404"),
-                             u8("失敗: 接続が切れました")};
-    for (int row = 1; row <= 5; ++row)
-        QCOMPARE(form.cell(kGrid, kUsaGridStateColumn, row), states[row - 1]);
-    // The selection went with the run and ended past the last symbol.
-    QCOMPARE(form.findChild<StringGrid *>(kGrid)->currentRow(), 6);
-
-    QVERIFY(form.prompts.contains(QStringLiteral("1/5  AAPL  250203")));
-    QVERIFY(form.prompts.contains(QStringLiteral("3/5  ^DJI  250130")));
-    QVERIFY(form.prompts.contains(u8("Load Error： CUT")));
-    QCOMPARE(form.prompts.mid(form.prompts.size() - 2),
-             (QStringList{u8("米国株取得　終了"), u8("米国株データ取得 終り　更新 3・失敗 2・要確認 1")}));
-    QCOMPARE(form.colors.last(), clRed);
-    QCOMPARE(form.text(QStringLiteral("Prompt")), u8("米国株データ取得 終り　更新 3・失敗 2・要確認 1"));
-    // No "音1.wav" beside the test program: the warning beep instead.
-    QCOMPARE(ui.beeps, 1);
-}
-
-void TestUsa::oneSymbolByName_data()
-{
-    QTest::addColumn<QString>("wanted");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("symbol in another letter case") << "msft" << "";
-    QTest::newRow("symbol the list lacks") << "IBM" << u8("Ticker Symbol「IBM」は Usa.Lst にありません。");
-    QTest::newRow("no symbol") << "" << u8("Ticker Symbolを指定してください（全銘柄は All）。");
-}
-
-// The box asks for a ticker symbol: the entry with that symbol is fetched,
-// not the first of the list, and a symbol the list lacks fetches nothing.
-void TestUsa::oneSymbolByName()
-{
-    QFETCH(QString, wanted);
-    QFETCH(QString, message);
-    TempPrefix prefix;
-    ScriptedUi ui;
-    RecordingShell shell;
-    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft")}, 5);
-    RecordingWindow form(QStringList{});
-    ui.shown.clear();
-    form.findChild<QLineEdit *>(QStringLiteral("meigaraname"))->setText(wanted);
-    const int aapl = m_server.hits(QStringLiteral("/quote/AAPL/history"));
-    const int msft = m_server.hits(QStringLiteral("/quote/MSFT/history"));
-
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-
-    QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), aapl);
-    if (message.isEmpty()) {
-        QVERIFY(ui.shown.isEmpty());
-        QCOMPARE(m_server.hits(QStringLiteral("/quote/MSFT/history")), msft + 1);
-        QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), fileBytes(withHeader(QStringLiteral("MSFT.csv"), kMsftRows)));
-        QCOMPARE(tableRow(form, 2), (QStringList{"MSFT", " 410.92", "  -4.14", " -1.00"}));
-        QCOMPARE(form.findChild<StringGrid *>(kGrid)->currentRow(), 2);
-        QVERIFY(form.prompts.contains(u8("米国株取得　終了")));
-    } else {
-        QCOMPARE(ui.texts(), QStringList{message});
-        QCOMPARE(m_server.hits(QStringLiteral("/quote/MSFT/history")), msft);
-        QCOMPARE(usaFile(prefix, QStringLiteral("MSFT")), QByteArray("<missing>"));
-        QVERIFY(!form.prompts.contains(u8("米国株取得　終了")));
-    }
-    // A refused run does not end as a run.
-    QCOMPARE(form.text(QStringLiteral("Prompt")), message.isEmpty() ? u8("米国株データ取得 終り　更新 1") : QString());
-}
-
-void TestUsa::noHomeFolder()
-{
-    TempPrefix prefix;
-    ScriptedUi ui;
-    RecordingShell shell;
-    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc.")}, 5);
-    RecordingWindow form(QStringList{});
-    form.setText(QStringLiteral("HomeFolder"), QString());
-    ui.shown.clear();
-    const int hits = m_server.hits(QStringLiteral("/quote/AAPL/history"));
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetUsaData")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-    QCOMPARE(ui.texts(), QStringList{u8("ホームフォルダーの設定がありません。")});
-    QCOMPARE(m_server.hits(QStringLiteral("/quote/AAPL/history")), hits);
-    QVERIFY(!form.RunF);
 }
 
 void TestUsa::symbolsNoFileCanHold_data()
@@ -648,7 +454,7 @@ void TestUsa::symbolsNoFileCanHold()
     ScriptedUi ui;
     RecordingShell shell;
     const QStringList list{symbol + QStringLiteral(",Listed"), QStringLiteral("AAPL,Apple Inc.")};
-    makeHome(prefix, list, 5);
+    makeUsaHome(prefix, list, 5);
     Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
     FakeForm form;
     form.texts[QStringLiteral("HomeFolder")] = QStringLiteral("c:\\tavrel");
@@ -669,7 +475,7 @@ void TestUsa::symbolsNoFileCanHold()
     for (const Outcome::Item &item : form.report().items())
         outcomes << item.name + QLatin1Char(' ') + item.state();
     QCOMPARE(outcomes, (QStringList{symbol.trimmed() + u8(" 失敗: ") + reason, u8("AAPL 更新 3行")}));
-    QCOMPARE(form.cell(kGrid, kUsaGridStateColumn, 1), u8("失敗: ") + reason);
+    QCOMPARE(form.cell(kUsaGrid, kUsaGridStateColumn, 1), u8("失敗: ") + reason);
 }
 
 void TestUsa::stopBetweenSymbols_data()
@@ -702,7 +508,7 @@ void TestUsa::stopBetweenSymbols()
     TempPrefix prefix;
     ScriptedUi ui;
     RecordingShell shell;
-    makeHome(prefix, {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均")}, 5);
+    makeUsaHome(prefix, {QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT,Microsoft"), u8("^DJI,ダウ平均")}, 5);
     Para.UsaDrive = QStringLiteral("c:\\tavrel\\usa");
     StoppingForm form;
     form.stopDuring = stopDuring;
@@ -731,5 +537,5 @@ void TestUsa::stopBetweenSymbols()
     QVERIFY(ui.shown.isEmpty());
 }
 
-QTEST_MAIN(TestUsa)
+QTEST_GUILESS_MAIN(TestUsa)
 #include "tst_usa.moc"

@@ -1,35 +1,25 @@
-// The financial results run: the real window with every results site on the
-// local server and a stock list that mixes companies with funds, deleted
-// entries, fund industries and a code of three digits; the output files
-// compared byte for byte with hand-written copies under
-// tests/fixtures/zaimu/expected/. The range and name rules run through the
-// plain form, where every prompt line and caption stays visible.
+// The financial results run through the plain form, where every prompt line
+// and caption stays visible, with every results site on the local server and
+// a stock list that mixes companies with funds, deleted entries, fund
+// industries and a code of three digits: the range and name rules, the
+// companies collected, bad rows, stops and files that cannot be written.
+// The whole run through the real window, its output files compared byte for
+// byte with hand-written copies under tests/fixtures/zaimu/expected/, is
+// tests/collector/tst_zaimu_window.cpp.
 #include "ChartDef.h"
 #include "ChartUtl.h"
 #include "DataIO.h"
 #include "FakeForm.h"
 #include "Fixtures.h"
-#include "GetData.h"
 #include "Outcome.h"
-#include "RecordingShell.h"
-#include "ScriptedUi.h"
 #include "Sites.h"
-#include "TempPrefix.h"
 #include "TestServer.h"
 #include "Zaimu.h"
-#include "ZaimuFixtures.h"
+#include "ZaimuHome.h"
 #include "platform/Ansi.h"
-#include "platform/Paths.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTemporaryFile>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -38,16 +28,6 @@ QString u8(const char *s) { return QString::fromUtf8(s); }
 const QString kSources[4] = {u8("Yahoo確定決算データを取得"), u8("Yahoo予想決算データを取得"),
                              u8("Yahoo確定、予想データを取得"), u8("楽天決算確定予想データ取得")};
 const QString kCodeError = u8("指定銘柄コードが不正です。");
-const QString kEnd = u8("決算データ取得 終り");
-
-// Whether a run ended as one: its closing text, followed by its counts.
-bool endedAsRun(const QStringList &prompts)
-{
-    for (const QString &p : prompts)
-        if (p.startsWith(kEnd + QChar(0x3000)))
-            return true;
-    return false;
-}
 
 // The plain form, keeping every caption shown. With `stopAt` set, the
 // user asks to stop as soon as that text shows on the prompt line.
@@ -67,24 +47,7 @@ struct RunForm : FakeForm {
     QString stopAt;
 };
 
-// A Tavrel home with the stock list read into the tables, as the window
-// leaves it at start-up.
-struct Home {
-    TempPrefix prefix;
-    ScriptedUi ui;
-    RecordingShell shell;
-
-    Home()
-    {
-        makeZaimuHome(prefix);
-        Para = ParameterType();
-        Para.GyosekiDrive = QStringLiteral("c:\\tavrel\\gyoseki");
-    }
-    QString gyoseki(const QString &name) const { return prefix.onC(QStringLiteral("tavrel/gyoseki/") + name); }
-    QString errorFile() const { return prefix.onC(QStringLiteral("tavrel/gaiyoerror.txt")); }
-};
-
-struct PlainRun : Home {
+struct PlainRun : ZaimuHome {
     RunForm form;
 
     PlainRun(int source, const QString &start, const QString &end, const QString &outFile = QStringLiteral("k.kak"))
@@ -128,8 +91,6 @@ private slots:
     void cleanupTestCase();
     void init();
 
-    void wholeRun_data();
-    void wholeRun();
     void promptAndCaption();
     void codeRange_data();
     void codeRange();
@@ -145,11 +106,8 @@ private slots:
     void badRows();
     void stopBetweenCompanies();
     void partOfAnInterruptedRunIsKeptAside();
-    void missingResultsFolderAsksOnce();
     void filesThatCannotBeWritten_data();
     void filesThatCannotBeWritten();
-    void endsProgramWhenAsked_data();
-    void endsProgramWhenAsked();
 
 private:
     ZaimuSites m_sites;
@@ -165,71 +123,6 @@ void TestZaimu::initTestCase()
 void TestZaimu::cleanupTestCase() { qunsetenv("HARVEX_TODAY"); }
 
 void TestZaimu::init() { Para = ParameterType(); }
-
-void TestZaimu::wholeRun_data()
-{
-    QTest::addColumn<int>("source");
-    QTest::addColumn<QString>("outName");  // typed into the box
-    QTest::addColumn<QString>("usedName"); // as the run leaves it
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("expectedErrors");
-    QTest::addColumn<QStringList>("shown");
-
-    // The failed companies are listed once, grouped by reason, in one box
-    // when the run has ended.
-    QTest::newRow("profiles and results")
-        << 0 << "kessan.txt" << "kessan.kak" << "yahoo.kak" << "yahoo-errors.txt"
-        << QStringList{u8("失敗した項目があります（更新 2・失敗 4）。\n\n"
-                          "目印が見つかりません <!---会社概要-->（1件）\n　1332\n"
-                          "接続が切れました（2件）\n　4063\n　6501\n"
-                          "目印が見つかりません 連結決算推移（1件）\n　8001")};
-    QTest::newRow("consensus") << 1 << "kessan.kak" << "kessan.yos" << "consensus.yos" << ""
-                               << QStringList{u8("失敗した項目があります（更新 4・新データなし 1・失敗 1）。\n\n"
-                                                 "目印が見つかりません <th class=\"none_left\"></th>（1件）\n　8001")};
-    // 8001's Rakuten page comes back empty: no box while the run lasts, the
-    // run goes on, and the company is named with the others at the end.
-    QTest::newRow("Rakuten") << 2 << "kessan.txt" << "kessan.txt" << "rakuten.txt" << ""
-                             << QStringList{u8("失敗した項目があります（更新 3・新データなし 1・失敗 2）。\n\n"
-                                               "目印が見つかりません <th class=\"none_left\"></th>（1件）\n　4063\n"
-                                               "ページが空です（1件）\n　8001")};
-}
-
-void TestZaimu::wholeRun()
-{
-    QFETCH(int, source);
-    QFETCH(QString, outName);
-    QFETCH(QString, usedName);
-    QFETCH(QString, expected);
-    QFETCH(QString, expectedErrors);
-    QFETCH(QStringList, shown);
-
-    Home home;
-    // An old error file is emptied, not appended to.
-    put(home.errorFile(), "9999\r\n");
-    TGetDataForm form({QStringLiteral("newtest")});
-    form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
-    form.findChild<QComboBox *>(QStringLiteral("KessanSourceBox"))->setCurrentIndex(source);
-    form.setText(QStringLiteral("KessanoutFile"), outName);
-    home.ui.clear();
-
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("DoGetKakuteiKessanDataBtn")), Qt::LeftButton);
-    QVERIFY(form.waitForRun());
-
-    QCOMPARE(home.ui.texts(), shown);
-    QCOMPARE(form.text(QStringLiteral("KessanoutFile")), usedName);
-    QCOMPARE(hostBytes(home.gyoseki(usedName)), fixture(QStringLiteral("zaimu/expected/") + expected));
-    QCOMPARE(hostBytes(home.errorFile()),
-             expectedErrors.isEmpty() ? QByteArray() : fixture(QStringLiteral("zaimu/expected/") + expectedErrors));
-    // The boxes show the codes the walk was bounded by: 9999 is not listed,
-    // 9433 is the last code not after it.
-    QCOMPARE(form.text(QStringLiteral("TeiseiCode1")), QStringLiteral("1301"));
-    QCOMPARE(form.text(QStringLiteral("TeiseiCode2")), QStringLiteral("9433"));
-    QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
-    QVERIFY(endedAsRun({form.text(QStringLiteral("Prompt"))}));
-    QCOMPARE(home.ui.beeps, 1);
-    QCOMPARE(home.shell.sounds, QStringList{Platform::hostPath(QStringLiteral("c:\\tavrel\\gyoseki\\blackout5.mp3"))});
-    QVERIFY(!form.RunF);
-}
 
 void TestZaimu::promptAndCaption()
 {
@@ -248,7 +141,7 @@ void TestZaimu::promptAndCaption()
         {retryNotes(u8("接続が切れました"))[0], 0, clRed},
         {retryNotes(u8("接続が切れました"))[1], 0, clRed},
         {u8("not get line data 単独決算データ(4063)"), 1000, clRed},
-        {kEnd + u8("　更新 1・失敗 2"), 1000, clWindowText},
+        {kZaimuEnd + u8("　更新 1・失敗 2"), 1000, clWindowText},
     };
     QCOMPARE(run.form.prompts.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -406,7 +299,7 @@ void TestZaimu::nothingCollected()
     QCOMPARE(hostBytes(run.errorFile()), QByteArray());
     QCOMPARE(run.form.captions, captions);
     QCOMPARE(run.form.promptTexts().size(), captions.size() + 1);
-    QCOMPARE(run.form.promptTexts().last(), kEnd + u8("　新データなし 1"));
+    QCOMPARE(run.form.promptTexts().last(), kZaimuEnd + u8("　新データなし 1"));
     QCOMPARE(run.ui.beeps, 1);
     QCOMPARE(run.shell.sounds.size(), 1);
 }
@@ -627,37 +520,6 @@ void TestZaimu::stopBetweenCompanies()
     QVERIFY(run.shell.sounds.isEmpty());
 }
 
-// The settings name a results folder that is gone while the box names one
-// that exists: one box for the whole run, every company fails alike.
-void TestZaimu::missingResultsFolderAsksOnce()
-{
-    Home home;
-    put(home.prefix.onC(QStringLiteral("tavrel/tavrel.ini")),
-        Platform::joinLinesCrLf({QStringLiteral("[directory]"), QStringLiteral("text=c:\\tavrel\\textdata"),
-                                 QStringLiteral("gyoseki=c:\\tavrel\\gyoseki-old"), QStringLiteral("[data]"),
-                                 QStringLiteral("kessansourcebox=0")}));
-    TGetDataForm form({QStringLiteral("newtest")});
-    form.setText(QStringLiteral("GyosekiFolder"), QStringLiteral("c:\\tavrel\\gyoseki"));
-    form.setText(QStringLiteral("KessanoutFile"), QStringLiteral("k.kak"));
-    home.ui.clear();
-    const qsizetype asked = m_server.requestedTargets().size();
-    form.DoGetKakuteiKessanDataBtnClick();
-    QVERIFY(form.waitForRun());
-
-    const QStringList boxes = home.ui.texts();
-    QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0], u8("企業・財務データ・フォルダーが見つかりません。")
-                           + home.prefix.shownOnC(QStringLiteral("c:\\tavrel\\gyoseki-old"), QStringLiteral("tavrel/gyoseki-old")));
-    // Every company failed alike, and the run says so once it has ended.
-    QVERIFY2(boxes[1].contains(u8("企業・財務データ・フォルダーが見つかりません c:\\tavrel\\gyoseki-old（6件）")),
-             qPrintable(boxes[1]));
-    QCOMPARE(m_server.requestedTargets().size(), asked);
-    QCOMPARE(hostBytes(home.gyoseki(QStringLiteral("k.kak"))), QByteArray());
-    QCOMPARE(hostBytes(home.errorFile()), QByteArray());
-    QCOMPARE(form.windowTitle(), QStringLiteral("100%"));
-    QVERIFY(endedAsRun({form.text(QStringLiteral("Prompt"))}));
-}
-
 void TestZaimu::filesThatCannotBeWritten_data()
 {
     QTest::addColumn<QString>("outFile");
@@ -691,34 +553,5 @@ void TestZaimu::filesThatCannotBeWritten()
     QCOMPARE(run.ui.beeps, 1);
 }
 
-void TestZaimu::endsProgramWhenAsked_data()
-{
-    QTest::addColumn<QString>("flagButton");
-    QTest::addColumn<int>("shutdowns");
-    QTest::newRow("end the program") << "TerminateBtn" << 0;
-    QTest::newRow("switch off") << "ShutDownBtn" << 1;
-}
-
-void TestZaimu::endsProgramWhenAsked()
-{
-    QFETCH(QString, flagButton);
-    QFETCH(int, shutdowns);
-    Home home;
-    auto form = std::make_unique<TGetDataForm>(QStringList{QStringLiteral("newtest")});
-    form->setText(QStringLiteral("TeiseiCode1"), QStringLiteral("1301"));
-    form->setText(QStringLiteral("TeiseiCode2"), QStringLiteral("1301"));
-    QTest::mouseClick(form->findChild<QPushButton *>(flagButton), Qt::LeftButton);
-    QTimer::singleShot(0, qApp, [&form] {
-        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("DoGetKakuteiKessanDataBtn")),
-                          Qt::LeftButton);
-    });
-    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(endedAsRun({form->text(QStringLiteral("Prompt"))}));
-    // The settings are not saved; destroying the window switches off.
-    form.reset();
-    QCOMPARE(home.shell.shutdowns, shutdowns);
-}
-
-QTEST_MAIN(TestZaimu)
+QTEST_GUILESS_MAIN(TestZaimu)
 #include "tst_zaimu.moc"

@@ -6,6 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+// What a program wrote to standard output or error, as text. Windows' C
+// library writes each line end there as CR LF; that is taken back, so that
+// a test reads the same lines on every system.
+inline QString consoleText(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 struct HarvexRun {
     int exitCode = -1; // -1: the process was killed, crashed or never ended
     QString out;
@@ -24,8 +36,8 @@ inline HarvexRun finishedRun(QProcess &p)
         return r;
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = consoleText(p.readAllStandardOutput());
+    r.err = consoleText(p.readAllStandardError());
     r.lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
 }

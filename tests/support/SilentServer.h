@@ -14,23 +14,31 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 class SilentServer
 {
 public:
     SilentServer()
     {
+#ifdef _WIN32
+        WSADATA wsa;
+        m_winsock = ::WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+#endif
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
-        socklen_t len = sizeof addr;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        SockLen len = sizeof addr;
+        if (m_listen == kNoSocket || ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
             || ::listen(m_listen, 64) != 0
             || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
             return;
@@ -42,8 +50,12 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_listen >= 0)
-            ::close(m_listen);
+        if (m_listen != kNoSocket)
+            closeSocket(m_listen);
+#ifdef _WIN32
+        if (m_winsock)
+            ::WSACleanup();
+#endif
     }
     SilentServer(const SilentServer &) = delete;
     SilentServer &operator=(const SilentServer &) = delete;
@@ -64,26 +76,26 @@ public:
 private:
     void serve()
     {
-        std::map<int, QByteArray> clients; // socket, what it sent so far
+        std::map<Socket, QByteArray> clients; // socket, what it sent so far
         while (!m_stop) {
             std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
             for (const auto &c : clients)
                 fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
+            if (pollSockets(fds) <= 0)
                 continue;
             if (fds[0].revents & POLLIN) {
-                const int s = ::accept(m_listen, nullptr, nullptr);
-                if (s >= 0)
+                const Socket s = ::accept(m_listen, nullptr, nullptr);
+                if (s != kNoSocket)
                     clients[s];
             }
             for (size_t i = 1; i < fds.size(); ++i) {
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 char buf[4096];
-                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                const auto n = ::recv(fds[i].fd, buf, int(sizeof buf), 0);
                 if (n <= 0) {
                     // The client gave up: its side is closed, so is ours.
-                    ::close(fds[i].fd);
+                    closeSocket(fds[i].fd);
                     clients.erase(fds[i].fd);
                     continue;
                 }
@@ -102,10 +114,25 @@ private:
             }
         }
         for (const auto &c : clients)
-            ::close(c.first);
+            closeSocket(c.first);
     }
 
-    int m_listen = -1;
+#ifdef _WIN32
+    using Socket = SOCKET;
+    using SockLen = int;
+    static constexpr Socket kNoSocket = INVALID_SOCKET;
+    static void closeSocket(Socket s) { ::closesocket(s); }
+    static int pollSockets(std::vector<pollfd> &fds) { return ::WSAPoll(fds.data(), ULONG(fds.size()), 20); }
+    bool m_winsock = false;
+#else
+    using Socket = int;
+    using SockLen = socklen_t;
+    static constexpr Socket kNoSocket = -1;
+    static void closeSocket(Socket s) { ::close(s); }
+    static int pollSockets(std::vector<pollfd> &fds) { return ::poll(fds.data(), fds.size(), 20); }
+#endif
+
+    Socket m_listen = kNoSocket;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

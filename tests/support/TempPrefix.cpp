@@ -43,6 +43,17 @@ TempPrefix::~TempPrefix()
     qputenv("LOCALAPPDATA", m_oldState);
 }
 
+QStringList TempPrefix::entriesOnC() const
+{
+    QStringList made;
+    if (!m_ok)
+        return made;
+    for (const QString &name : topOfC())
+        if (!m_onCBefore.contains(name))
+            made << name;
+    return made;
+}
+
 QString TempPrefix::addDrive(QChar)
 {
     return QString();
@@ -94,6 +105,11 @@ TempPrefix::~TempPrefix()
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+QStringList TempPrefix::entriesOnC() const
+{
+    return QDir(m_driveC).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QString TempPrefix::addDrive(QChar letter)

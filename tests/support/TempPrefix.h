@@ -27,6 +27,8 @@ public:
     // Host folder of drive C.
     QString driveC() const { return m_driveC; }
     // Adds a drive letter linked to a new folder of its own; returns it.
+    // Empty on Windows, whose drives are the system's: a test that needs
+    // another drive cannot run there.
     QString addDrive(QChar letter);
     // Links drive Z: to the root of the file system, as Wine does in every
     // prefix it makes. Nothing on Windows.
@@ -37,6 +39,10 @@ public:
     QString shownOnC(const QString &winPath, const QString &rel) const;
     // Host path of a file on drive C written with "/" ("tavrel/line.txt").
     QString onC(const QString &rel) const { return m_driveC + QLatin1Char('/') + rel; }
+    // The names of the entries at the top of drive C that are the test's:
+    // every one where drive C is a folder of the prefix; on Windows, where
+    // drive C is the system's, those made while the prefix lives.
+    QStringList entriesOnC() const;
     // Harvex's state folder (the run log) while the prefix lives.
     QString stateFolder() const;
     // The configuration folder while the prefix lives (Linux: the folder of
