@@ -14,6 +14,7 @@
 // HARVEX_WINDOWS_BUILD names the Windows build folder; without a build
 // there the test is skipped, unless HARVEX_REQUIRE_WINDOWS=1 says it must
 // run.
+#include "ChildRun.h"
 #include "Fixtures.h"
 #include "TempPrefix.h"
 #include "TestServer.h"
@@ -31,40 +32,11 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1; // -1: killed, crashed or never ended
-    QByteArray out;
-    QByteArray err;
-};
+using Result = ChildBytes;
 
 Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env, int ms = 180000)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Result r;
-    if (!p.waitForFinished(ms)) {
-        p.kill();
-        p.waitForFinished(5000);
-        r.err = "did not end in time";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
+    return runChild(program, args, env, ms);
 }
 
 // Every file below `folder` by its path there, with its bytes; folders

@@ -7,6 +7,7 @@
 // HARVEX_WINDOWS_BUILD names the Windows build folder (dist/ with the
 // fetcher, bin/ with the calling program); without it the test is skipped,
 // unless HARVEX_REQUIRE_WINDOWS=1 says it must run.
+#include "ChildRun.h"
 #include "Fixtures.h"
 #include "TestServer.h"
 
@@ -20,40 +21,11 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = ChildBytes;
 
 Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env, int ms = 90000)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Result r;
-    if (!p.waitForFinished(ms)) {
-        p.kill();
-        p.waitForFinished(5000);
-        r.err = "did not end in time";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
+    return runChild(program, args, env, ms);
 }
 
 } // namespace
