@@ -250,7 +250,7 @@ QList<Choice> choices(const QString &textFolder, Audit::Sources sources, const Q
     QList<Choice> out;
     QSet<QString> listed;
     const auto add = [&](Choice c) {
-        const QString key = Platform::hostPath(c.path);
+        const QString key = Platform::fileKey(c.path);
         if (listed.contains(key))
             return false;
         listed.insert(key);
@@ -310,7 +310,7 @@ QList<Choice> choices(const QString &textFolder, Audit::Sources sources, const Q
                 break;
             }
             const QString path = GetDrive(f.folder, name);
-            if (listed.contains(Platform::hostPath(path)))
+            if (listed.contains(Platform::fileKey(path)))
                 continue;
             if (!headed) {
                 out << Choice{u8("その他のファイル"), QString(), f.days, 0, -1};
