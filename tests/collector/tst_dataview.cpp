@@ -260,14 +260,13 @@ void TestDataView::unreadableFile()
 // use, row 5 every pair), every symbol of Usa.Lst, then the other files.
 void TestDataView::choices()
 {
-    TempPrefix prefix;
-    QVERIFY(prefix.isValid());
-    const QString text = QStringLiteral("c:\\tavrel\\textdata"), usa = QStringLiteral("c:\\tavrel\\usa");
+    // Folders of their own: on Windows every prefix is the one drive C.
+    const QString text = QStringLiteral("c:\\choices\\textdata"), usa = QStringLiteral("c:\\choices\\usa");
     for (const char *name : {"マザーズ指数.csv", "USD_JPY.csv", "EUR_JPY.csv", "GBP_JPY.csv", "WTI原油.csv", "WTI.csv",
                              "自作.csv", "memo.txt"})
-        put(prefix.onC(QStringLiteral("tavrel/textdata/") + u8(name)), fileBytes({u8(name)}));
+        put(m_prefix->onC(QStringLiteral("choices/textdata/") + u8(name)), fileBytes({u8(name)}));
     for (const char *name : {"AAPL.csv", "^DJI.csv", "OLD.csv"})
-        put(prefix.onC(QStringLiteral("tavrel/usa/") + u8(name)), fileBytes({u8(name)}));
+        put(m_prefix->onC(QStringLiteral("choices/usa/") + u8(name)), fileBytes({u8(name)}));
     const QStringList usaList{u8("^DJI,ダウ工業株30種平均"), QStringLiteral("AAPL,Apple Inc."), QStringLiteral("MSFT"),
                               QStringLiteral("../x,escape")};
 
@@ -298,7 +297,7 @@ void TestDataView::choices()
     QCOMPARE(find(normal, u8("USD_JPY.csv")).textRow, 5);
     QCOMPARE(int(find(normal, u8("USD_JPY.csv")).days), int(Audit::Days::Weekdays));
     QCOMPARE(find(normal, QStringLiteral("MSFT")).usaLine, 2);
-    QCOMPARE(find(normal, QStringLiteral("MSFT")).path, QStringLiteral("c:\\tavrel\\usa\\MSFT.csv"));
+    QCOMPARE(find(normal, QStringLiteral("MSFT")).path, QStringLiteral("c:\\choices\\usa\\MSFT.csv"));
     QCOMPARE(int(find(normal, u8("OLD.csv (米国株)")).days), int(Audit::Days::NewYork));
 
     // With the Investing sources row 8 is Investing's WTI, and the fund's
