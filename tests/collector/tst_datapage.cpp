@@ -294,11 +294,7 @@ void TestDataPage::runEndRereadsTheFile()
     TestServer server;
     QVERIFY(server.isRunning());
     QTemporaryFile sites;
-    QVERIFY(sites.open());
-    sites.write("[sites]\nYahooFinance=" + server.url(QString()).toUtf8() + "\n");
-    sites.flush();
-    qputenv("HARVEX_SITES", sites.fileName().toLocal8Bit());
-    Sites::reload();
+    QVERIFY(useSitesFile(sites, "[sites]\nYahooFinance=" + server.url(QString()).toUtf8() + "\n"));
     server.serve(QStringLiteral("/quote/%5EDJI/history"), fixture(QStringLiteral("usa/dji-history.html")),
                  "text/html; charset=utf-8");
     server.serve(QStringLiteral("/quote/AAPL/history"), fixture(QStringLiteral("usa/aapl-history.html")),

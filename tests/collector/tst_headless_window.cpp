@@ -39,13 +39,9 @@ private:
 void TestHeadlessWindow::initTestCase()
 {
     QVERIFY(m_server.isRunning());
-    QVERIFY(m_sites.open());
-    m_sites.write(textRunSitesFile(m_server));
-    m_sites.flush();
+    QVERIFY(useSitesFile(m_sites, textRunSitesFile(m_server)));
     // A Thursday, as for the runs without a window on the same pages.
-    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
     qputenv("HARVEX_TODAY", "2025-01-16");
-    Sites::reload();
     serveTextRunSites(m_server);
 }
 

@@ -49,12 +49,8 @@ void TestOutcomesWindow::stopButtonWhileAFetchHangs()
     QVERIFY(prefix.isValid() && server.isRunning() && silent.isRunning());
     serveTextRunSites(server);
     QTemporaryFile sites;
-    QVERIFY(sites.open());
-    sites.write(allSitesFile(server.url(QString()), {{QStringLiteral("Kabutan"), silent.url(QString())}}));
-    sites.flush();
-    qputenv("HARVEX_SITES", sites.fileName().toLocal8Bit());
+    QVERIFY(useSitesFile(sites, allSitesFile(server.url(QString()), {{QStringLiteral("Kabutan"), silent.url(QString())}})));
     qputenv("HARVEX_TODAY", "2025-01-16");
-    Sites::reload();
     ScriptedUi ui;
     RecordingShell shell;
     makeTextRunHome(prefix);

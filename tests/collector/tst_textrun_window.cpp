@@ -44,11 +44,7 @@ private:
 void TestTextRunWindow::initTestCase()
 {
     QVERIFY(m_server.isRunning());
-    QVERIFY(m_sites.open());
-    m_sites.write(textRunSitesFile(m_server));
-    m_sites.flush();
-    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
-    Sites::reload();
+    QVERIFY(useSitesFile(m_sites, textRunSitesFile(m_server)));
     // A Thursday: the exchange files of Monday to Wednesday are fetched.
     qputenv("HARVEX_TODAY", "2025-01-16");
     serveTextRunSites(m_server);

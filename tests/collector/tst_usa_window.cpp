@@ -59,11 +59,7 @@ private:
 void TestUsaWindow::initTestCase()
 {
     QVERIFY(m_server.isRunning());
-    QVERIFY(m_sites.open());
-    m_sites.write("[sites]\nYahooFinance=" + m_server.url(QString()).toUtf8() + "\n");
-    m_sites.flush();
-    qputenv("HARVEX_SITES", m_sites.fileName().toLocal8Bit());
-    Sites::reload();
+    QVERIFY(useSitesFile(m_sites, "[sites]\nYahooFinance=" + m_server.url(QString()).toUtf8() + "\n"));
     serveUsaHistory(m_server);
 }
 

@@ -94,17 +94,22 @@ done
 
 # Started from the menu by a user without Wine, the installed Harvex makes
 # its sample home from share/harvex/ before it shows its window.
-(run "$usr/bin/Harvex") >"$tmp/window.log" 2>&1 &
-harvex_pid=$!
+# Starts the installed Harvex with its output into $2, waits at most 30 s
+# until the test "$1" holds (or Harvex has ended), then ends it.
+harvex_until() {
+  (run "$usr/bin/Harvex") >"$2" 2>&1 &
+  harvex_pid=$!
+  for _ in $(seq 1 300); do
+    eval "$1" && break
+    kill -0 "$harvex_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$harvex_pid" 2>/dev/null || true
+  wait "$harvex_pid" 2>/dev/null || true
+  harvex_pid=""
+}
 made=$home/.local/share/harvex/drive_c/tavrel
-for _ in $(seq 1 300); do
-  [ -d "$made" ] && break
-  kill -0 "$harvex_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$harvex_pid" 2>/dev/null || true
-wait "$harvex_pid" 2>/dev/null || true
-harvex_pid=""
+harvex_until '[ -d "$made" ]' "$tmp/window.log"
 if [ -d "$made" ]; then
   diff -r -x .keep "$usr/share/harvex/sample-home/tavrel" "$made" >"$tmp/diff.log" 2>&1 \
     || { cat "$tmp/diff.log"; fail "the sample home differs from share/harvex/sample-home"; }
@@ -115,16 +120,7 @@ if [ -d "$made" ]; then
   drive_z=$home/.local/share/harvex/dosdevices/z:
   [ "$(readlink "$drive_z")" = / ] || fail "drive Z: of Harvex's own prefix is not /"
   rm -f "$drive_z"
-  (run "$usr/bin/Harvex") >"$tmp/window2.log" 2>&1 &
-  harvex_pid=$!
-  for _ in $(seq 1 300); do
-    [ -L "$drive_z" ] && break
-    kill -0 "$harvex_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$harvex_pid" 2>/dev/null || true
-  wait "$harvex_pid" 2>/dev/null || true
-  harvex_pid=""
+  harvex_until '[ -L "$drive_z" ]' "$tmp/window2.log"
   [ "$(readlink "$drive_z")" = / ] || { cat "$tmp/window2.log"; fail "a prefix made without drive Z: did not get it"; }
 else
   cat "$tmp/window.log"

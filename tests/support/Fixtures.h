@@ -1,6 +1,7 @@
 // Reading the hand-made fixture files and the files the code under test wrote.
 #pragma once
 
+#include "Sites.h"
 #include "platform/Files.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QString>
+#include <QTemporaryFile>
 
 // Bytes of tests/fixtures/<name>; a missing fixture stops the test program.
 inline QByteArray fixture(const QString &name)
@@ -66,4 +68,15 @@ inline QStringList filesBelow(const QString &root, const QStringList &folders)
         for (const QString &f : QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files, QDir::Name))
             files << folder + QLatin1Char('/') + f;
     return files;
+}
+
+// Writes `sites` into `file` and makes it the sites file that the code under
+// test reads (HARVEX_SITES, read again); false when it could not be written.
+inline bool useSitesFile(QTemporaryFile &file, const QByteArray &sites)
+{
+    if (!file.open() || file.write(sites) != sites.size() || !file.flush())
+        return false;
+    qputenv("HARVEX_SITES", file.fileName().toLocal8Bit());
+    Sites::reload();
+    return true;
 }
